@@ -521,7 +521,8 @@ bool Write1DJobFile(const QString& FileName)
         SetDimensionCaption(DimensionCaption());
         return true;
     }
-    LocalizedMessageDlg(LoadUIText(80) + QLatin1Char('\n') + reason, mtError, mbOK);
+    const QString folder = FolderNotWritableText(FileName);
+    LocalizedMessageDlg(folder.isEmpty() ? LoadUIText(80) + QLatin1Char('\n') + reason : folder, mtError, mbOK);
     JobFailed = true;
     return false;
 }
@@ -532,6 +533,7 @@ void Parse1DJobBytes(QByteArray bytes)
     // curve and from the scheme the file names (implicit unless explicit).
     DoubleSineCurve = false;
     CrankNicolson1D = false;
+    TJobFileScanner::RefuseBareCarriageReturns(bytes);
     TJobFileScanner s(std::move(bytes));
     JobFileLine = s.ReadLine();
     OldLayoutJobFile = JobFileLine == OlderLayoutMark;

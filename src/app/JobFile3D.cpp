@@ -332,10 +332,12 @@ bool Write3DJobFile(const QString& FileName)
         return false;
     };
     QString reason = FileInUseReason(name);
-    if (!reason.isEmpty())
-        return fail(LoadUIText(945) + LoadUIText(947) + QLatin1Char('\n') + reason);
-    if (!SaveJobFileBytes(name, Compose3DJobFile(), &reason))
-        return fail(LoadUIText(946) + LoadUIText(947) + QLatin1Char('\n') + reason);
+    const bool inUse = !reason.isEmpty();
+    if (inUse || !SaveJobFileBytes(name, Compose3DJobFile(), &reason)) {
+        if (const QString folder = FolderNotWritableText(name); !folder.isEmpty())
+            return fail(folder);
+        return fail(LoadUIText(inUse ? 945 : 946) + LoadUIText(947) + QLatin1Char('\n') + reason);
+    }
     JobFileOnDisk = name;
     JobFileOnDisk3D = true;
     SetDimensionCaption(DimensionCaption3D());
@@ -354,6 +356,7 @@ void Parse3DJobBytes(QByteArray bytes, QStringList* notes)
     }
     if (notes)
         notes->clear();
+    TJobFileScanner::RefuseBareCarriageReturns(bytes);
     jobfile3d::Parse3DJobFile(std::move(bytes), notes);
 }
 

@@ -254,6 +254,15 @@ void TJobFileScanner::FailAt(int line, const QString& reason)
     throw TJobFileFormatError(line, reason);
 }
 
+void TJobFileScanner::RefuseBareCarriageReturns(const QByteArray& data)
+{
+    if (data.contains('\n'))
+        return;
+    const qsizetype cr = data.indexOf('\r');
+    if (cr >= 0 && cr + 1 < data.size())
+        FailAt(1, LoadUIText(JobText::BareCarriageReturns));
+}
+
 void TJobFileScanner::Refuse(const TJobFault& fault) const
 {
     if (!fault)
@@ -803,6 +812,22 @@ QString FileInUseReason(const QString& FileName)
     }
     ::close(fd);
     return inUse ? QStringLiteral("locked by another program") : QString();
+}
+
+QString FolderNotWritableText(const QString& FileName)
+{
+    // Where the new file goes: beside the file a link names.
+    const QFileInfo file(FileName);
+    const QString canonical = file.exists() ? file.canonicalFilePath() : QString();
+    const QString folder = QFileInfo(canonical.isEmpty() ? file.absoluteFilePath() : canonical).absolutePath();
+    const QByteArray path = PathToBytes(folder);
+    struct stat st;
+    if (path.isEmpty() || ::stat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return {};
+    if (::access(path.constData(), W_OK | X_OK) == 0)
+        return {};
+    const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+    return LoadUIText(JobText::FolderNotWritable).arg(QDir::toNativeSeparators(folder), reason);
 }
 
 bool IsFileInUse(const QString& FileName)

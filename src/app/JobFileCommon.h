@@ -44,6 +44,8 @@ inline constexpr int IsFolder = 3944, IsPipe = 3945, IsDevice = 3946, IsSocket =
 inline constexpr int PlaneShortBeforePartial = 3943;
 inline constexpr int WaterFlag = 275;            // "Maximal 100 °C (water)", the layer's J/N flag
 inline constexpr int ThreeDimensionalJob = 3948; // a 3D job given to the 1D reader // "the block of face %1 ends before %2, ..."
+inline constexpr int BareCarriageReturns = 4971; // lines that end in CR alone
+inline constexpr int FolderNotWritable = 4972;   // "The folder %1 cannot be written (%2)..."
 } // namespace JobText
 
 // A job file that is not what its layout says (a word where a number belongs,
@@ -151,6 +153,10 @@ public:
     // Refuses the file at the line of the last token or line read.
     [[noreturn]] void Fail(const QString& reason) const;
     [[noreturn]] static void FailAt(int line, const QString& reason);
+    // Refuses a file of lines that end in a CR alone (no LF anywhere, a CR
+    // before its last byte), as old Macintosh programs write them: a job
+    // file's lines end in CR LF.
+    static void RefuseBareCarriageReturns(const QByteArray& data);
     // Refuses the file for a fault of the whole job, at the line of its field
     // when that was read (else for the file as a whole). Nothing for no fault.
     void Refuse(const TJobFault& fault) const;
@@ -241,6 +247,13 @@ bool ReadJobFileFramed(const QString& FileName, bool threeDimensional, QString (
 // target, so that a failed write leaves an existing file as it was. On failure
 // `reason` (when given) gets the system's reason ("No space left on device").
 bool SaveJobFileBytes(const QString& fileName, const QByteArray& bytes, QString* reason = nullptr);
+
+// When the folder that holds the file exists but takes no new file (its
+// permissions, a read-only file system): text 4972 "The folder %1 cannot be
+// written" with the folder and the system's reason. Empty otherwise. (A job is
+// written by a new file beside the old one, so such a folder refuses every
+// name.)
+QString FolderNotWritableText(const QString& FileName);
 
 // True when a file of that name exists and may not be replaced now: it is not
 // writable for this user, cannot be opened for reading and writing, or another

@@ -21,7 +21,10 @@
 
 namespace {
 
-constexpr int TextOpenJobFile = 3986, TextHoldsJob = 3987, TextOpenJobReport = 3989, TextSettingsFile = 3990;
+constexpr int TextOpenJobFile = 3986, TextHoldsJob = 3987, TextOpenJobReport = 3989, TextSettingsFile = 3990,
+              TextHoldsMaterial = 3991;
+
+bool (*MaterialReader)(const QByteArray&) = nullptr;
 
 QString ShownPath(const QString& path)
 {
@@ -103,6 +106,26 @@ int JobKindByReaders(const QString& FileName)
     return ReadsAsJob(bytes, true) ? 3 : 0;
 }
 
+void SetMaterialFileReader(bool (*reads)(const QByteArray& bytes))
+{
+    MaterialReader = reads;
+}
+
+bool IsMaterialFile(const QString& path)
+{
+    if (!MaterialReader)
+        return false;
+    QByteArray bytes;
+    bool tooLarge = false;
+    try {
+        if (!ReadJobFileBytes(path, bytes, tooLarge))
+            return false;
+    } catch (const std::bad_alloc&) {
+        return false; // the reader would not take it in either
+    }
+    return MaterialReader(bytes);
+}
+
 bool IsSameFile(const QString& path, const QString& file)
 {
     if (path.isEmpty() || file.isEmpty())
@@ -144,5 +167,7 @@ QString JobFileWriteFault(const QString& path)
         for (const QString& own : TRegistryIni::OwnFiles())
             if (IsSameFile(path, own))
                 return LoadUIText(TextSettingsFile).arg(ShownPath(own));
+    if (!SavingOwnFile(TOwnFile::Material) && IsMaterialFile(path))
+        return LoadUIText(TextHoldsMaterial).arg(ShownPath(path));
     return {};
 }

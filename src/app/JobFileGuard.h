@@ -1,10 +1,11 @@
 #pragma once
 // The program's own files have one writer each. A job's file is written only
 // by the job writer; the open job's report only by the report writer and the
-// editor's save of that report; the settings files only by the settings
-// store. Every other writer of the program (the editor's saves, exports,
-// prints to a file, pictures, material files, bug reports) is refused them:
-// the common save check (SaveTargetFault) asks JobFileWriteFault.
+// editor's save of that report; the settings files (the graph size files with
+// them) only by the settings store; a material-property file only by the
+// material writers. Every other writer of the program (the editor's saves,
+// exports, prints to a file, pictures, the drivers' CSV, bug reports) is
+// refused them: the common save check (SaveTargetFault) asks JobFileWriteFault.
 
 #include <QString>
 
@@ -29,6 +30,14 @@ bool IsOpenJobReport(const QString& path);
 // other thread -1 (not known).
 int JobKindByReaders(const QString& FileName);
 
+// The material-file reader: true when it reads the bytes as material
+// properties. Set by the unit of the material files, which lies above this one.
+void SetMaterialFileReader(bool (*reads)(const QByteArray& bytes));
+
+// True when `path` is an existing file that the material reader reads as
+// material properties (false without a reader).
+bool IsMaterialFile(const QString& path);
+
 // Why a writer may not write `path`, naming the file; empty when it may. A
 // writer other than the job writer (SavingOwnFile) is refused the open job's
 // file (IsOpenJobFile) and an existing file that holds a job of either
@@ -36,5 +45,6 @@ int JobKindByReaders(const QString& FileName);
 // thread only the first lines tell), or one whose first lines say it is a job
 // (JobKindByContent), also when its reading goes wrong. A writer other than
 // the report's writers is refused the open job's report; one other than the
-// settings store the settings files (TRegistryIni::OwnFiles).
+// settings store the settings files (TRegistryIni::OwnFiles); one other than
+// the material writers a file that holds material properties (IsMaterialFile).
 QString JobFileWriteFault(const QString& path);

@@ -111,14 +111,12 @@ bool TForm2::FormCloseQuery()
     // A figure-mode window keeps the top it had on the screen.
     const int top = FigureMode ? fOnScreenTop : r.y();
     QDir().mkpath(QFileInfo(name).absolutePath());
-    QSaveFile file(name);
     const TOwnFileSave settingsStore(TOwnFile::Settings);
-    if (OpenSaveFile(file)) {
-        file.write(QStringLiteral("%1\r\n%2\r\n%3\r\n%4\r\n").arg(top).arg(r.x()).arg(r.width()).arg(r.height())
-                       .toLatin1());
-        if (!CommitSaveFile(file))
-            qWarning("Graph window: size file %s not written", qPrintable(name));
-    }
+    const QByteArray bytes =
+        QStringLiteral("%1\r\n%2\r\n%3\r\n%4\r\n").arg(top).arg(r.x()).arg(r.width()).arg(r.height()).toLatin1();
+    // The program's own name: a link there goes, never written through.
+    if (QString reason; !ReplaceFileBytes(name, bytes, &reason, TSaveName::Made))
+        qWarning("Graph window: size file %s not written: %s", qPrintable(name), qPrintable(reason));
     return true;
 }
 

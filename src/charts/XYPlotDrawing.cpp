@@ -237,15 +237,17 @@ void Tsp_XYPlot::DrawField()
             }
         }
     }
-    for (Tsp_PlotMarker* m : std::as_const(fBSML))
-        if (m->Visible())
-            m->Draw();
-    for (Tsp_DataSeries* s : std::as_const(fSeries))
-        if (s->Active())
-            s->Draw();
-    for (Tsp_PlotMarker* m : std::as_const(fASML))
-        if (m->Visible())
-            m->Draw();
+    // By index, re-checked: a point handler called while a series is drawn may
+    // take series or markers off the plot.
+    for (qsizetype i = 0; i < fBSML.size(); ++i)
+        if (fBSML[i]->Visible())
+            fBSML[i]->Draw();
+    for (qsizetype i = 0; i < fSeries.size(); ++i)
+        if (fSeries[i]->Active())
+            fSeries[i]->Draw();
+    for (qsizetype i = 0; i < fASML.size(); ++i)
+        if (fASML[i]->Visible())
+            fASML[i]->Draw();
     c.restore();
 }
 

@@ -462,7 +462,7 @@ std::string MergeBugReport(const std::string& old, const WideString& report, TIK
 
 WideString FallbackBugReportFile(const WideString& setting)
 {
-    WideString part = StripFileExt(FileNameOfPath(GetModuleFilePath(0))) + u'/' + setting;
+    WideString part = ProgramName() + u'/' + setting;
     std::replace(part.begin(), part.end(), u':', u'.');
     return SpecialFolderPath(CSIDL_APPDATA, true) + part;
 }
@@ -474,6 +474,42 @@ bool BugReportFileUsable(const WideString& path)
     return lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
            faccessat(AT_FDCWD, name.c_str(), R_OK | W_OK, AT_EACCESS) == 0;
 }
+
+namespace {
+
+// Why a save to `name` did not go there, in a sentence. (A refusal's own text
+// asks for another name, which the fallback has already taken.)
+WideString SaveFault(const WideString& name, TRewrite result)
+{
+    if (result == TRewrite::Refused)
+        return u"Bug reports are never written into a job, a job's report or a settings file of the program.";
+    const QString fault = SaveTargetFault(QString::fromStdU16String(name));
+    if (!fault.isEmpty())
+        return fault.toStdU16String();
+    struct stat st {};
+    if (result == TRewrite::Unusable && lstat(WideStrToUtf8(name).c_str(), &st) != 0)
+        return u"Its folder cannot be written.";
+    return result == TRewrite::Failed ? WideString(u"The file could not be written.")
+                                      : WideString(u"The file cannot be used there.");
+}
+
+// Tells where a report went that did not go to the file meant for it: on
+// standard error, and in a box when the user chose the file or sees the report.
+void TellSavedElsewhere(const WideString& meant, const WideString& why, const WideString& saved,
+                        TIKXSettings& settings, bool automatic)
+{
+    const WideString text = u"The bug report could not be saved to " + meant + u". " + why +
+                            (saved.empty() ? WideString(u" It could not be saved anywhere else either.")
+                                           : u" It is saved to " + saved + u" instead.");
+    qWarning("Bug report: %s", WideStrToUtf8(text).c_str());
+    const auto* exception = dynamic_cast<TIKXException*>(&settings);
+    const bool seen = !automatic || (exception && exception->GetShowSetting() != TKXShowSetting::ssNothing);
+    if (seen)
+        if (auto host = Windows())
+            host->MessageBox({}, text);
+}
+
+} // namespace
 
 bool SaveBugReportFile(const WideString& fileName, const WideString& report, TIKXSettings& settings,
                        bool automatic, TSavedBugReport* saved)
@@ -496,17 +532,21 @@ bool SaveBugReportFile(const WideString& fileName, const WideString& report, TIK
     }
     TRewrite result = CreateFolderChain(name) ? RewriteFile(WideStrToUtf8(name), report, settings, saved)
                                               : TRewrite::Unusable;
-    if (result == TRewrite::Refused) {
-        // The user chose a job's file: said so; nothing is written elsewhere.
-        if (!automatic)
-            if (auto host = Windows())
-                host->ErrorBox({}, JobFileSaveFault(QString::fromStdU16String(name)).toStdU16String());
-        return false;
-    }
-    if (result == TRewrite::Unusable && setting.find_first_of(u"/\\") == WideString::npos) {
+    // A file the caller named is that file or none; the file of the setting,
+    // or one the user chose, has the fallback when the setting names no folder:
+    // whatever kept the report out of it (a refusal too), it goes there.
+    const bool fallback = fileName.empty() && setting.find_first_of(u"/\\") == WideString::npos;
+    if (result != TRewrite::Written && fallback) {
+        const WideString meant = name;
+        const WideString why = SaveFault(meant, result);
         name = FallbackBugReportFile(setting);
         result = CreateFolderChain(name) ? RewriteFile(WideStrToUtf8(name), report, settings, saved)
                                          : TRewrite::Unusable;
+        TellSavedElsewhere(meant, why, result == TRewrite::Written ? name : WideString(), settings, automatic);
+    } else if (result == TRewrite::Refused && !automatic) {
+        // The user chose a job's file: said so; nothing is written elsewhere.
+        if (auto host = Windows())
+            host->ErrorBox({}, JobFileSaveFault(QString::fromStdU16String(name)).toStdU16String());
     }
     const bool written = result == TRewrite::Written;
     if (!written)

@@ -47,10 +47,14 @@ std::string MergeBugReport(const std::string& old, const WideString& report, TIK
 // file, or, interactively, a file the user picks. The file is replaced by a
 // complete new one (temporary file, fsync, rename) under an exclusive lock of
 // its folder. A file that cannot be used (no regular file, a link, not
-// readable or writable, its folder refusing new files) is left as it is; with
-// a BugRepFile setting without folder the report then goes to the fallback
-// file. True only when the report was written. An automatic save of a report object
-// into its configured file marks it saved.
+// readable or writable, its folder refusing new files) or that saves are
+// refused (a job's, one of the program's settings files) is left as it is.
+// Then a save into the setting's file or the user's choice goes on to the
+// fallback file when the BugRepFile setting names no folder, and tells where
+// the report went (on standard error; in a box when the user chose the file or
+// the report is shown); a file the caller named has no fallback. True only when
+// the report was written. An automatic save of a report object into its
+// configured file (or the fallback) marks it saved.
 bool SaveBugReportFile(const WideString& fileName, const WideString& report, TIKXSettings& settings,
                        bool automatic, TSavedBugReport* saved = nullptr);
 // Takes a saved report out of its file again, under the lock every save

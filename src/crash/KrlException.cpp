@@ -5,7 +5,7 @@ namespace krl {
 TExceptionDestroyProc ExceptionDestroyProc = nullptr;
 
 KrlException::KrlException(WideString message)
-    : Message(std::move(message)), fWhat(WideStrToUtf8(Message))
+    : Message(std::move(message))
 {
 }
 

@@ -7,8 +7,33 @@
 
 #include <exception>
 #include <string>
+#include <utility>
 
 namespace krl {
+
+// The exception's text, kept together with its UTF-8 form: what() always
+// gives the text as it is now.
+class TExceptionMessage {
+public:
+    TExceptionMessage() = default;
+    TExceptionMessage(WideString text) : fText(std::move(text)), fUtf8(WideStrToUtf8(fText)) {}
+    TExceptionMessage& operator=(WideString text)
+    {
+        std::string utf8 = WideStrToUtf8(text);
+        fText = std::move(text);
+        fUtf8 = std::move(utf8);
+        return *this;
+    }
+    TExceptionMessage& operator+=(const WideString& more) { return *this = fText + more; }
+    operator const WideString&() const noexcept { return fText; }
+    const WideString& Text() const noexcept { return fText; }
+    const char* Utf8() const noexcept { return fUtf8.c_str(); }
+    friend bool operator==(const TExceptionMessage& a, const WideString& b) { return a.fText == b; }
+
+private:
+    WideString fText;
+    std::string fUtf8;
+};
 
 class KrlException : public std::exception {
 public:
@@ -17,14 +42,11 @@ public:
     KrlException(const KrlException&) = default;
     KrlException& operator=(const KrlException&) = default;
 
-    const char* what() const noexcept override { return fWhat.c_str(); }
+    const char* what() const noexcept override { return Message.Utf8(); }
 
-    WideString Message;
+    TExceptionMessage Message;
     int HelpContext = 0;
     void* StackInfo = nullptr; // owned by the hooks that attach it
-
-private:
-    std::string fWhat; // UTF-8 form of Message at construction
 };
 
 // Called with every KrlException being destroyed; null by default.

@@ -114,7 +114,7 @@ bool SweepWorkFolder(int parent, const char* name, std::time_t limit)
         if (std::strncmp(e->d_name, HandOffFolderPrefix, sizeof HandOffFolderPrefix - 1) == 0 && IsOwnFolder(fd, e->d_name, st) &&
             st.st_mtime < limit)
             RemoveFolderTree(fd, e->d_name);
-        else
+        else if (std::strcmp(e->d_name, WorkFolderMarkName) != 0)
             empty = false;
     }
     closedir(dir);
@@ -194,12 +194,18 @@ void RemoveOldHandOffFolders(std::int64_t maxAgeSeconds)
                 names.emplace_back(e->d_name);
         closedir(dir);
         for (const std::string& name : names) {
+            // Only the work folders runs made (marked as such), never one only named so.
             struct stat before{};
-            if (!IsOwnFolder(parent, name.c_str(), before))
+            if (!IsOwnFolder(parent, name.c_str(), before) || !IsMarkedWorkFolder(parent, name.c_str()))
                 continue;
-            // A left-over work folder of an earlier run goes when only old hand-offs were in it.
-            if (SweepWorkFolder(parent, name.c_str(), limit) && name != own && before.st_mtime < limit)
-                unlinkat(parent, name.c_str(), AT_REMOVEDIR);
+            // A left-over work folder of an ended run goes when only old hand-offs were in it.
+            if (SweepWorkFolder(parent, name.c_str(), limit) && name != own && before.st_mtime < limit) {
+                const int mark = TakeEndedWorkFolder(parent, name.c_str());
+                if (mark >= 0) {
+                    RemoveEmptiedWorkFolder(parent, name.c_str());
+                    close(mark);
+                }
+            }
         }
     }
     close(parent);

@@ -8,7 +8,9 @@
 #include "crash/KrlStoredPassword.h"
 #include "crash/KrlTools.h"
 #include "crash/KrlWindows.h"
+#include "platform/SaveFile.h"
 
+#include <QString>
 #include <QtGlobal>
 
 #include <cerrno>
@@ -75,14 +77,21 @@ TReportCopy MakeReportCopy(TIKXSettings& settings, const WideString& report)
 {
     TReportCopy out;
     const WideString setting = settings.GetBugReportFile();
+    // The file the reports are saved to: never one that saves are refused
+    // (a job's, a settings file), which is neither read nor emptied here.
+    const bool fallback = setting.find_first_of(u"/\\") == WideString::npos;
     WideString path = ExpandRelativePath(setting);
-    if (!BugReportFileUsable(path) && setting.find_first_of(u"/\\") == WideString::npos)
+    const auto refused = [](const WideString& file) {
+        return !JobFileSaveFault(QString::fromStdU16String(file)).isEmpty();
+    };
+    if ((!BugReportFileUsable(path) || refused(path)) && fallback)
         path = FallbackBugReportFile(setting);
+    const bool readable = !refused(path);
     WideString copy = BugReportTempFile(FileNameOfPath(path));
     if (copy.empty())
         return out;
     bool written = false;
-    if (settings.GetAttachBugReportFile() && ReadBugReportFileForSending(path, out.sent) &&
+    if (settings.GetAttachBugReportFile() && readable && ReadBugReportFileForSending(path, out.sent) &&
         WriteNewFile(copy, out.sent.content)) {
         if (settings.GetDeleteBugReportFile())
             out.historyFile = path;

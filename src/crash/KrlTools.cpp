@@ -21,10 +21,10 @@
 #include <link.h>
 #include <mutex>
 #include <set>
-#include <sstream>
 #include <signal.h>
 #include <string>
 #include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -84,6 +84,7 @@ struct TWorkFolder {
     std::mutex lock;
     std::string folder; // with trailing "/", empty until made
     std::set<std::string> files;
+    int markLock = -1; // holds the lock of the folder's mark while the run lives
 };
 
 TWorkFolder& WorkFolder()
@@ -134,7 +135,7 @@ std::string WorkFolderParent(bool make = true)
 // each process adds its id, a "." and a random ending.
 std::string WorkFolderPrefix()
 {
-    return WideStrToUtf8(StripFileExt(FileNameOfPath(GetModuleFilePath(0)))) + ".Krellix.";
+    return WideStrToUtf8(ProgramName()) + ".Krellix.";
 }
 
 // The process id in a work folder name made with that prefix, 0 when it is none.
@@ -155,54 +156,36 @@ pid_t WorkFolderOwner(const std::string& name, const std::string& prefix)
     return pid;
 }
 
-// The state letter of a process (field 3 of its stat line) and the second since
-// the epoch at which it started; false when it cannot be told.
-bool ReadProcessStart(pid_t pid, char& state, std::int64_t& startSeconds)
+// The mark's text: the folder's identity.
+std::string WorkFolderMarkText(const struct stat& folder)
 {
-    std::string stat, system;
-    if (!ReadRegularFile("/proc/" + std::to_string(pid) + "/stat", stat) || !ReadRegularFile("/proc/stat", system))
-        return false;
-    // The name (field 2) stands in parentheses and may hold blanks; the start in
-    // clock ticks after boot is field 22.
-    const std::size_t name = stat.rfind(')');
-    if (name == std::string::npos)
-        return false;
-    std::istringstream fields(stat.substr(name + 1));
-    std::string field;
-    for (int i = 3; i < 22 && fields >> field; ++i)
-        if (i == 3)
-            state = field.empty() ? '?' : field[0];
-    unsigned long long ticks = 0;
-    const long perSecond = sysconf(_SC_CLK_TCK);
-    const std::size_t boot = system.find("\nbtime ");
-    if (!(fields >> ticks) || perSecond <= 0 || boot == std::string::npos)
-        return false;
-    startSeconds = std::strtoll(system.c_str() + boot + 7, nullptr, 10) +
-                   std::int64_t(ticks / static_cast<unsigned long long>(perSecond));
-    return true;
+    return "Krellix work folder " + std::to_string(std::uint64_t(folder.st_dev)) + " " +
+           std::to_string(std::uint64_t(folder.st_ino)) + "\n";
 }
 
-// True when the process that made a work folder has ended: no process has its
-// id, it is a zombie nobody has collected yet, or the process that has the id
-// started after the folder last changed (the id was used again). A process we
-// cannot tell about counts as running.
-bool WorkFolderOwnerEnded(pid_t owner, const struct stat& folder)
+// The mark of the folder open at `dir`, opened, when it names the folder's own
+// identity; -1 otherwise.
+int OpenOwnMark(int dir)
 {
-    if (owner == getpid())
-        return false;
-    if (kill(owner, 0) != 0 && errno == ESRCH)
-        return true;
-    char state = '?';
-    std::int64_t started = 0;
-    if (!ReadProcessStart(owner, state, started))
-        return false;
-    constexpr std::int64_t ClockSlack = 2; // the boot time is known to the second
-    return state == 'Z' || state == 'X' || started > std::int64_t(folder.st_mtime) + ClockSlack;
+    struct stat folder{};
+    if (fstat(dir, &folder) != 0 || folder.st_uid != getuid())
+        return -1;
+    const int fd = openat(dir, WorkFolderMarkName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat mark{};
+    std::string text;
+    if (fstat(fd, &mark) != 0 || !S_ISREG(mark.st_mode) || mark.st_nlink != 1 || mark.st_size > 256 ||
+        !ReadAllFrom(fd, text) || text != WorkFolderMarkText(folder)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
 }
 
-// Empties and removes one folder: its files and links go (never what a link
-// points to), and its mail hand-offs changed before handOffLimit; any other
-// folder inside it stays and keeps it.
+// Empties and removes one folder of an ended run: its files and links go
+// (never what a link points to), and its mail hand-offs changed before
+// handOffLimit; any other folder inside it stays and keeps it (with its mark).
 void RemoveWorkFolder(int parent, const std::string& name, std::time_t handOffLimit)
 {
     const int dir = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -222,7 +205,7 @@ void RemoveWorkFolder(int parent, const std::string& name, std::time_t handOffLi
         closedir(list);
         for (const std::string& file : files) {
             struct stat entry{};
-            if (fstatat(dir, file.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0)
+            if (file == WorkFolderMarkName || fstatat(dir, file.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0)
                 continue;
             if (!S_ISDIR(entry.st_mode))
                 unlinkat(dir, file.c_str(), 0);
@@ -234,7 +217,7 @@ void RemoveWorkFolder(int parent, const std::string& name, std::time_t handOffLi
         close(listFd);
     }
     close(dir);
-    unlinkat(parent, name.c_str(), AT_REMOVEDIR);
+    RemoveEmptiedWorkFolder(parent, name.c_str());
 }
 
 } // namespace
@@ -354,6 +337,11 @@ WideString StripFileExt(const WideString& text)
     return dot == WideString::npos ? text : text.substr(0, dot);
 }
 
+WideString ProgramName()
+{
+    return FileNameOfPath(GetModuleFilePath(0));
+}
+
 WideString ExpandRelativePath(const WideString& path)
 {
     WideString result = path;
@@ -383,6 +371,8 @@ WideString GetBugReportTempFolder()
         if (!mkdtemp(pattern.data())) // mode 0700
             return {};
         work.folder = pattern + "/";
+        // Unmarked, the folder is cleared by this run alone (at its end).
+        work.markLock = MarkWorkFolder(pattern);
     }
     return FromLocal(work.folder);
 }
@@ -412,8 +402,94 @@ void ClearBugReportTempFolder()
         close(dir);
     }
     work.files.clear();
-    if (rmdir(work.folder.c_str()) == 0 || errno == ENOENT)
+    const std::string folder = work.folder.substr(0, work.folder.size() - 1);
+    const size_t slash = folder.rfind('/');
+    const int parent = open(slash == 0 ? "/" : folder.substr(0, slash).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent >= 0) {
+        RemoveEmptiedWorkFolder(parent, folder.c_str() + slash + 1);
+        close(parent);
+    }
+    struct stat st{};
+    if (lstat(folder.c_str(), &st) != 0 && errno == ENOENT) {
         work.folder.clear();
+        if (work.markLock >= 0)
+            close(work.markLock);
+        work.markLock = -1;
+    }
+}
+
+int MarkWorkFolder(const std::string& path)
+{
+    const int dir = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0)
+        return -1;
+    struct stat folder{};
+    int fd = -1;
+    if (fstat(dir, &folder) == 0)
+        fd = openat(dir, WorkFolderMarkName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    close(dir);
+    if (fd < 0)
+        return -1;
+    const std::string text = WorkFolderMarkText(folder);
+    // Locked before it says anything: no other run takes it for an ended one's.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || write(fd, text.data(), text.size()) != ssize_t(text.size())) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool IsMarkedWorkFolder(int parent, const char* name)
+{
+    const int dir = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0)
+        return false;
+    const int mark = OpenOwnMark(dir);
+    close(dir);
+    if (mark < 0)
+        return false;
+    close(mark);
+    return true;
+}
+
+int TakeEndedWorkFolder(int parent, const char* name)
+{
+    const int dir = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0)
+        return -1;
+    const int mark = OpenOwnMark(dir);
+    close(dir);
+    // A live run holds the lock; a file system without locks tells nothing: kept.
+    if (mark >= 0 && flock(mark, LOCK_EX | LOCK_NB) != 0) {
+        close(mark);
+        return -1;
+    }
+    return mark;
+}
+
+void RemoveEmptiedWorkFolder(int parent, const char* name)
+{
+    const int dir = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0)
+        return;
+    bool onlyMark = true;
+    const int listFd = dup(dir);
+    if (DIR* list = listFd >= 0 ? fdopendir(listFd) : nullptr) {
+        while (const dirent* e = readdir(list))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0 &&
+                std::strcmp(e->d_name, WorkFolderMarkName) != 0)
+                onlyMark = false;
+        closedir(list);
+    } else {
+        if (listFd >= 0)
+            close(listFd);
+        onlyMark = false;
+    }
+    if (onlyMark)
+        unlinkat(dir, WorkFolderMarkName, 0);
+    close(dir);
+    if (onlyMark)
+        unlinkat(parent, name, AT_REMOVEDIR);
 }
 
 void ClearStaleBugReportTempFolders()
@@ -425,23 +501,28 @@ void ClearStaleBugReportTempFolders()
     if (parentFd < 0)
         return;
     const std::string prefix = WorkFolderPrefix();
-    std::vector<std::string> stale;
+    std::vector<std::string> named;
     const int listFd = dup(parentFd);
     if (DIR* list = listFd >= 0 ? fdopendir(listFd) : nullptr) {
         while (const dirent* e = readdir(list)) {
-            const pid_t owner = WorkFolderOwner(e->d_name, prefix);
             struct stat st{};
-            if (owner > 0 && fstatat(parentFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
-                WorkFolderOwnerEnded(owner, st))
-                stale.emplace_back(e->d_name);
+            if (WorkFolderOwner(e->d_name, prefix) > 0 &&
+                fstatat(parentFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
+                named.emplace_back(e->d_name);
         }
         closedir(list);
     } else if (listFd >= 0) {
         close(listFd);
     }
     const std::time_t handOffLimit = std::time(nullptr) - std::time_t(HandOffKeepSeconds);
-    for (const std::string& name : stale)
+    for (const std::string& name : named) {
+        // Only a run's own folder, once the run has ended; its lock held meanwhile.
+        const int mark = TakeEndedWorkFolder(parentFd, name.c_str());
+        if (mark < 0)
+            continue;
         RemoveWorkFolder(parentFd, name, handOffLimit);
+        close(mark);
+    }
     close(parentFd);
 }
 

@@ -41,6 +41,9 @@ std::string CaughtExceptionText();
 WideString GetModuleFilePath(KrlModule module);
 // The text without the part from its last "." on.
 WideString StripFileExt(const WideString& text);
+// The program's name: its file name without folder. A program's name here has
+// no extension: "Calc.Tool" is all name.
+WideString ProgramName();
 // An absolute path: a relative one is taken from the executable's folder, and
 // "/./" and "/../" are resolved.
 WideString ExpandRelativePath(const WideString& path);
@@ -69,11 +72,28 @@ void ClearBugReportTempFolder();
 // this long, also after the program that made them has ended.
 inline constexpr char HandOffFolderPrefix[] = "send-";
 inline constexpr std::int64_t HandOffKeepSeconds = 24 * 3600;
+// A run's work folder carries a mark file of this name that names the
+// folder's own identity (device and inode), written when the folder is made;
+// the run holds the mark's lock (flock) for as long as it lives. Another run
+// clears only a folder so marked whose lock no live run holds: a folder of
+// the same name made by anyone else, or a copy, stays.
+inline constexpr char WorkFolderMarkName[] = ".Krellix-work";
+// Marks the folder `path` as the work folder of this run: the descriptor that
+// holds the mark's lock (kept open while the run lives), or -1.
+int MarkWorkFolder(const std::string& path);
+// The mark of the folder `name` in `parent`, opened and locked, when the folder
+// is a run's work folder (as marked) whose run has ended; -1 otherwise. The
+// caller clears the folder while it holds the lock, then closes it.
+int TakeEndedWorkFolder(int parent, const char* name);
+// True when the folder `name` in `parent` is marked as a run's work folder.
+bool IsMarkedWorkFolder(int parent, const char* name);
+// Removes the mark and the folder when nothing else is left in it.
+void RemoveEmptiedWorkFolder(int parent, const char* name);
 // Empties and removes the work folders that processes of this program left
 // behind when they ended without clearing them (a crash, a close at once): a
-// folder whose process is gone, or whose id a process started since the folder
-// last changed has taken. Their files and links go, and their mail hand-offs
-// once older than HandOffKeepSeconds; a folder still holding something stays.
+// folder named as the program names them, marked as a run's, whose lock no
+// live run holds. Their files and links go, and their mail hand-offs once
+// older than HandOffKeepSeconds; a folder still holding something stays.
 void ClearStaleBugReportTempFolders();
 // Removes a folder of parent and everything in it; links are removed, never followed.
 void RemoveFolderTree(int parent, const char* name);

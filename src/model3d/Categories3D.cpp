@@ -199,6 +199,7 @@ bool WriteMaterialFile3D(const QString& FileName, const TMaterialProperties& Mat
     const qsizetype at = bytes.lastIndexOf(last);
     if (at >= 0)
         bytes.truncate(at + last.size());
+    const TOwnFileSave materialWriter(TOwnFile::Material);
     QSaveFile file(FileName);
     QString refused;
     const bool written = OpenSaveFile(file, &refused) && file.write(bytes) == bytes.size() && CommitSaveFile(file);

@@ -411,7 +411,7 @@ bool TPdfDocument::SaveToFile(const std::string& aFileName)
             throw EPdfInvalidOperation("SaveToStreamDirectBegin called twice");
         TReplacementFile file;
         QString reason;
-        if (!file.Open(QString::fromStdString(aFileName), false, &reason))
+        if (!file.Open(QString::fromStdString(aFileName), TSaveName::Chosen, &reason))
             throw PdfError(reason.toStdString());
         TPdfReplacementStream out(file);
         SaveToStream(out);

@@ -172,6 +172,8 @@ int TPdfArray::InsertItem(int index, TPdfObject* aItem)
     const bool indirect = aItem->ObjectType() == TPdfObjectType::otIndirectObject;
     if (!indirect && aItem->FHeldBy && aItem->FHeldBy != this)
         throw EPdfInvalidOperation("TPdfArray.AddItem: the item belongs to another container");
+    if (!indirect && aItem->Holds(this))
+        throw EPdfInvalidOperation("TPdfArray.AddItem: the item holds the array");
     for (int i = 0; i < ItemCount(); ++i) {
         const TPdfObject* have = FArray[std::size_t(i)].get();
         if (have == aItem)
@@ -184,6 +186,16 @@ int TPdfArray::InsertItem(int index, TPdfObject* aItem)
     FArray.insert(FArray.begin() + index, Adopt(aItem));
     FArray[std::size_t(index)]->FHeldBy = this;
     return index;
+}
+
+bool TPdfArray::Holds(const TPdfObject* object) const
+{
+    if (object == this)
+        return true;
+    for (const auto& item : FArray)
+        if (item->Holds(object))
+            return true;
+    return false;
 }
 
 TPdfObject* TPdfArray::Items(int index) const
@@ -255,9 +267,21 @@ void TPdfDictionary::AddItem(std::string_view key, TPdfObject* value, bool inter
                 return;
             }
         throw EPdfInvalidOperation("TPdfDictionary.AddItem: the value belongs to another entry or container");
+    } else if (value->Holds(this)) {
+        throw EPdfInvalidOperation("TPdfDictionary.AddItem: the value holds the dictionary");
     }
     RemoveItem(key);
     FArray.push_back(std::make_unique<TPdfDictionaryElement>(std::string(key), value, internal));
+}
+
+bool TPdfDictionary::Holds(const TPdfObject* object) const
+{
+    if (object == this)
+        return true;
+    for (const auto& e : FArray)
+        if (e->Value()->Holds(object))
+            return true;
+    return false;
 }
 
 void TPdfDictionary::AddItem(std::string_view key, std::string_view nameText)
@@ -406,6 +430,12 @@ TPdfStream::TPdfStream(TPdfDocument* aDoc, bool dontAddToFXref)
 }
 
 TPdfStream::~TPdfStream() = default;
+
+bool TPdfStream::Holds(const TPdfObject* object) const
+{
+    const TPdfObject* attributes = FAttributes.get();
+    return object == this || attributes->Holds(object);
+}
 
 void TPdfStream::WriteContent(TPdfWrite& w)
 {

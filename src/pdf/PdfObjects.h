@@ -62,6 +62,8 @@ private:
     friend class TPdfTrailer;
     TPdfXref* FListedIn = nullptr; // the table whose entry owns this object
     const void* FHeldBy = nullptr; // the container (array, dictionary entry, stream) that owns it
+    // True when `object` is this one or a direct object this one owns, at any depth.
+    virtual bool Holds(const TPdfObject* object) const { return object == this; }
 };
 
 // Stands for an indirect object by number.
@@ -196,6 +198,7 @@ public:
 
 private:
     std::unique_ptr<TPdfObject> Adopt(TPdfObject* aItem);
+    bool Holds(const TPdfObject* object) const override;
     std::vector<std::unique_ptr<TPdfObject>> FArray;
     TPdfObjectMgr* FObjectMgr;
 };
@@ -260,6 +263,7 @@ public:
     void WriteMerged(TPdfWrite& w, const TPdfDictionary* secondary);
 
 private:
+    bool Holds(const TPdfObject* object) const override;
     std::vector<std::unique_ptr<TPdfDictionaryElement>> FArray;
     TPdfObjectMgr* FObjectMgr;
 };
@@ -289,6 +293,9 @@ protected:
     std::string FFilter;
     std::unique_ptr<TPdfMemoryStream> FMemory;
     std::unique_ptr<TPdfWrite> FWriter;
+
+private:
+    bool Holds(const TPdfObject* object) const override;
 };
 
 class TPdfXObject : public TPdfStream {

@@ -592,8 +592,10 @@ void TGDIPages::DrawFooter()
     done();
 }
 
-void TGDIPages::DrawHeaderOrFooterItems(const std::vector<THeaderFooter>& items)
+void TGDIPages::DrawHeaderOrFooterItems(const std::vector<THeaderFooter>& lines)
 {
+    // A copy: the text handler called for each line may change the lines.
+    const std::vector<THeaderFooter> items = lines;
     SaveLayout();
     for (const THeaderFooter& item : items) {
         SetSavedState(item.State);

@@ -217,13 +217,16 @@ void TGDIPages::DrawRow(const QStringList& cells, const QStringList& links, std:
 {
     if (fColumns.empty() || cells.isEmpty())
         return;
-    const int last = std::min(int(fColumns.size()), int(cells.size())) - 1;
+    // Copies: the text handler and the handlers of a page break may change the
+    // columns; the row is drawn in the columns there are after the breaks.
+    std::vector<TColRec> columns = fColumns;
+    int last = std::min(int(columns.size()), int(cells.size())) - 1;
     const int h = GetLineHeight();
     CheckLine();
     int rows = 1;
     if (WordWrapLeftCols)
         for (int i = 0; i <= last; ++i) {
-            const TColRec& c = fColumns[std::size_t(i)];
+            const TColRec& c = columns[std::size_t(i)];
             const int width = c.ColRight - c.ColLeft;
             if (c.ColAlign == TColAlign::caLeft && width > 0 &&
                 (HasControl(cells[i]) || TextWidthPx(Unicode(cells[i])) > width))
@@ -238,13 +241,17 @@ void TGDIPages::DrawRow(const QStringList& cells, const QStringList& links, std:
             StartNextPage();
         PrintColumnHeaders();
     }
+    columns = fColumns;
+    if (columns.empty())
+        return;
+    last = std::min(int(columns.size()), int(cells.size())) - 1;
     if (fGroup)
         fGroup->ColumnsUsed = true;
     QPainter& canvas = PageCanvas();
     const int sep = TextWidthPx(QStringLiteral(")"));
     const int top = fCurrentYPos, bottom = fCurrentYPos + rows * h;
-    const int rowRight = fColumns[std::size_t(last)].ColRight;
-    const int firstLeft = fColumns[0].ColLeft;
+    const int rowRight = columns[std::size_t(last)].ColRight;
+    const int firstLeft = columns[0].ColLeft;
     if (background != NoColumnBackground) {
         const QColor c(int(background & 0xFF), int((background >> 8) & 0xFF), int((background >> 16) & 0xFF));
         canvas.fillRect(QRect(QPoint(firstLeft, top), QPoint(rowRight - 1, bottom - 1)), c);
@@ -253,7 +260,7 @@ void TGDIPages::DrawRow(const QStringList& cells, const QStringList& links, std:
     }
     const TRowFrame frame{top, bottom, firstLeft, rowRight, sep, h, last + 1};
     for (int i = 0; i <= last; ++i)
-        DrawCell(fColumns[std::size_t(i)], cells[i], i < links.size() ? links[i] : QString(), frame);
+        DrawCell(columns[std::size_t(i)], cells[i], i < links.size() ? links[i] : QString(), frame);
     if (!(fDrawTextAcrossColsDrawingHeader && fColumnHeaderPrintedAtLeastOnce))
         AppendText(cells.mid(0, last + 1).join(u'\t'));
     if (background != NoColumnBackground)
@@ -286,7 +293,9 @@ void TGDIPages::PrintColumnHeaders()
     WordWrapLeftCols = false;
     if (OnStartColumnHeader)
         OnStartColumnHeader();
-    for (const TColumnHeaderRow& row : fColumnHeaderList) {
+    // A copy: a page break within the rows calls handlers that may change them.
+    const std::vector<TColumnHeaderRow> rows = fColumnHeaderList;
+    for (const TColumnHeaderRow& row : rows) {
         ApplyFlags(row.Flags);
         SetFontColor(Qt::black);
         fDrawTextAcrossColsDrawingHeader = true;

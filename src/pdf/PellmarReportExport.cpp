@@ -38,18 +38,20 @@ TReportExportServices& Services()
 // Writes into a file being saved; a failed write ends the export.
 class TSaveFileStream : public TPdfOutStream {
 public:
-    explicit TSaveFileStream(QSaveFile& file) : fFile(file) {}
+    explicit TSaveFileStream(TReplacementFile& file) : fFile(file) {}
     void Write(const void* data, std::size_t len) override
     {
-        errno = 0;
-        if (fFile.write(static_cast<const char*>(data), qint64(len)) != qint64(len))
-            throw std::runtime_error(SaveFailureReason(fFile, errno).toStdString());
+        if (!fFile.Write(QByteArray(static_cast<const char*>(data), qsizetype(len)))) {
+            QString reason;
+            fFile.Commit(&reason); // fails: says why the write did
+            throw std::runtime_error(reason.toStdString());
+        }
         fPosition += std::int64_t(len);
     }
     std::int64_t Position() const override { return fPosition; }
 
 private:
-    QSaveFile& fFile;
+    TReplacementFile& fFile;
     std::int64_t fPosition = 0;
 };
 
@@ -220,20 +222,20 @@ bool TGDIPages::ExportPDF(const QString& aPdfFileName, bool ShowErrorOnScreen, b
             services.ShowError(message);
         }
     }
-    QSaveFile file(fileName);
-    if (QString refused; !OpenSaveFile(file, &refused))
+    // A name given by the caller is the program's own (beside the report): a
+    // link there is replaced, never written through; one chosen in the dialog
+    // is saved as the desktop saves.
+    TReplacementFile file;
+    const TSaveName name = aPdfFileName.isEmpty() ? TSaveName::Chosen : TSaveName::Made;
+    if (QString refused; !file.Open(fileName, name, &refused))
         return fail(QStringLiteral("Unable to write to %1: %2").arg(fileName, refused), refused);
     TSaveFileStream stream(file);
     if (!ExportPDFStream(stream)) {
-        file.cancelWriting();
         const QString reason = fExportError;
         return fail(QStringLiteral("%1: %2").arg(fileName, reason), reason);
     }
-    errno = 0;
-    if (!CommitSaveFile(file)) {
-        const QString reason = SaveFailureReason(file, errno);
+    if (QString reason; !file.Commit(&reason))
         return fail(QStringLiteral("Unable to write to %1: %2").arg(fileName, reason), reason);
-    }
     if (LaunchAfter) {
         const bool opened = services.OpenFile ? services.OpenFile(fileName)
                                               : QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));

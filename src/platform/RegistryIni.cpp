@@ -4,10 +4,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QList>
 #include <QSettings>
 #include <QStandardPaths>
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -31,6 +33,14 @@ QString Match(const QStringList& children, const QString& name)
         if (c.compare(name, Qt::CaseInsensitive) == 0)
             return c;
     return name;
+}
+
+// A value name of the store: one level, never a path. A name with a level
+// separator, or none at all, would name a value of another key (or the key
+// itself) in the file, which keeps every value under its key's path.
+bool IsValueName(const QString& ident)
+{
+    return !ident.isEmpty() && !ident.contains(QLatin1Char('/')) && !ident.contains(QLatin1Char('\\'));
 }
 
 } // namespace
@@ -124,7 +134,7 @@ bool TRegistryIni::SectionExists(const QString& section) const
 
 bool TRegistryIni::ValueExists(const QString& section, const QString& ident) const
 {
-    return settings_->contains(ResolveKey(SectionGroup(section), ident));
+    return IsValueName(ident) && settings_->contains(ResolveKey(SectionGroup(section), ident));
 }
 
 QStringList TRegistryIni::ReadSection(const QString& section) const
@@ -145,7 +155,7 @@ QStringList TRegistryIni::ReadSections() const
 
 QString TRegistryIni::ReadString(const QString& section, const QString& ident, const QString& def) const
 {
-    const QVariant v = settings_->value(ResolveKey(SectionGroup(section), ident));
+    const QVariant v = Lookup(section, ident);
     if (!v.isValid() || v.typeId() != QMetaType::QString)
         return def;
     return v.toString();
@@ -153,7 +163,7 @@ QString TRegistryIni::ReadString(const QString& section, const QString& ident, c
 
 int TRegistryIni::ReadInteger(const QString& section, const QString& ident, int def) const
 {
-    const QVariant v = settings_->value(ResolveKey(SectionGroup(section), ident));
+    const QVariant v = Lookup(section, ident);
     if (!v.isValid() || v.typeId() != QMetaType::QString)
         return def;
     bool ok = false;
@@ -168,7 +178,7 @@ bool TRegistryIni::ReadBool(const QString& section, const QString& ident, bool d
 
 QByteArray TRegistryIni::ReadBinary(const QString& section, const QString& ident) const
 {
-    const QVariant v = settings_->value(ResolveKey(SectionGroup(section), ident));
+    const QVariant v = Lookup(section, ident);
     if (!v.isValid() || v.typeId() != QMetaType::QByteArray)
         return {};
     return v.toByteArray();
@@ -191,7 +201,12 @@ double TRegistryIni::ReadFloat(const QString& section, const QString& ident, dou
     return d;
 }
 
-bool TRegistryIni::Sync(const QString& key, const QVariant& expected)
+QVariant TRegistryIni::Lookup(const QString& section, const QString& ident) const
+{
+    return IsValueName(ident) ? settings_->value(ResolveKey(SectionGroup(section), ident)) : QVariant();
+}
+
+bool TRegistryIni::Sync(const QString& key, const QVariant& expected, TSyncCheck check)
 {
     settings_->sync();
     bool ok = settings_->status() == QSettings::NoError;
@@ -199,13 +214,14 @@ bool TRegistryIni::Sync(const QString& key, const QVariant& expected)
     // after a write that went through: then the file itself tells.
     if (!ok && settings_->status() == QSettings::FormatError && !settings_->fileName().isEmpty()) {
         QSettings onDisk(settings_->fileName(), QSettings::IniFormat);
-        if (expected.isValid()) {
+        if (check == TSyncCheck::Value) {
             ok = onDisk.value(key) == expected;
+        } else if (check == TSyncCheck::NoValue) {
+            ok = !onDisk.contains(key);
         } else {
             onDisk.beginGroup(key);
             ok = onDisk.allKeys().isEmpty();
             onDisk.endGroup();
-            ok = ok && !onDisk.contains(key);
         }
         ok = ok && onDisk.status() == QSettings::NoError;
     }
@@ -216,9 +232,11 @@ bool TRegistryIni::Sync(const QString& key, const QVariant& expected)
 
 bool TRegistryIni::Store(const QString& section, const QString& ident, const QVariant& value)
 {
+    if (!IsValueName(ident))
+        return false;
     const QString key = ResolveKey(SectionGroup(section), ident);
     settings_->setValue(key, value);
-    return Sync(key, value);
+    return Sync(key, value, TSyncCheck::Value);
 }
 
 bool TRegistryIni::WriteString(const QString& section, const QString& ident, const QString& value)
@@ -253,14 +271,29 @@ bool TRegistryIni::WriteFloat(const QString& section, const QString& ident, doub
 
 bool TRegistryIni::DeleteValue(const QString& section, const QString& ident)
 {
+    if (!IsValueName(ident))
+        return false;
     const QString key = ResolveKey(SectionGroup(section), ident);
+    // The file keeps a sub-key of the same name under the same path, and
+    // removing the one entry removes both: the sub-key's values are put back.
+    settings_->beginGroup(key);
+    QList<std::pair<QString, QVariant>> inner;
+    for (const QString& name : settings_->allKeys())
+        inner.append({name, settings_->value(name)});
+    settings_->endGroup();
     settings_->remove(key);
-    return Sync(key, QVariant());
+    for (const auto& [name, value] : inner)
+        settings_->setValue(Join(key, name), value);
+    return Sync(key, QVariant(), TSyncCheck::NoValue);
 }
 
 bool TRegistryIni::EraseSection(const QString& section)
 {
     const QString group = SectionGroup(section);
+    // A value named as the key, beside it in the parent key, stays.
+    const QVariant namesake = settings_->contains(group) ? settings_->value(group) : QVariant();
     settings_->remove(group);
-    return Sync(group, QVariant());
+    if (namesake.isValid())
+        settings_->setValue(group, namesake);
+    return Sync(group, QVariant(), TSyncCheck::NoSubKeys);
 }

@@ -2,7 +2,10 @@
 // Per-user settings store in the shape of the registry the program was designed
 // for: keys below the user's root, each holding sub-keys and named values.
 // Integers and Booleans are stored as text, reals as 8-byte binary doubles.
-// Key and value names are compared without regard to letter case.
+// Key and value names are compared without regard to letter case. A value and
+// a sub-key of one name are two things: each operation touches only the one
+// it names. A value name is one level: a name with '/' or '\\', or an empty
+// one, names no value (reads give the default, writes and deletes fail).
 //
 // The store is one INI file of QSettings in the user's configuration folder
 // ($XDG_CONFIG_HOME/Calidrex/Calidrex.ini). When that name (or its lock file)
@@ -64,10 +67,13 @@ private:
     QString ResolveGroup(const QStringList& levels) const;
     QString ResolveKey(const QString& group, const QString& ident) const;
     QString SectionGroup(const QString& section) const;
+    QVariant Lookup(const QString& section, const QString& ident) const;
     bool Store(const QString& section, const QString& ident, const QVariant& value);
-    // Writes the changes out; true when the file holds `expected` under `key`
-    // (an invalid value: nothing there).
-    bool Sync(const QString& key, const QVariant& expected);
+    // What a write leaves under `key`: that value, no value (its sub-keys stay),
+    // or no sub-key (a value of that name stays).
+    enum class TSyncCheck { Value, NoValue, NoSubKeys };
+    // Writes the changes out; true when the file holds what `check` says.
+    bool Sync(const QString& key, const QVariant& expected, TSyncCheck check);
 
     QSettings* settings_;
     QStringList root_;

@@ -27,26 +27,35 @@ QString (*JobFileGuard)(const QString&) = nullptr;
 thread_local unsigned OwnFilesSaving = 0;
 QString ProtectedPath;
 
-bool StatPath(const QString& path, struct stat& st)
+bool StatPath(const QString& path, struct stat& st, bool followLink = true)
 {
     const QByteArray name = PathToBytes(path);
-    return !name.isEmpty() && ::stat(name.constData(), &st) == 0;
+    return !name.isEmpty() && (followLink ? ::stat(name.constData(), &st) : ::lstat(name.constData(), &st)) == 0;
 }
 
 } // namespace
 
-bool SameFileOnDisk(const QString& a, const QString& b)
+bool SameFileOnDisk(const QString& a, const QString& b, TSaveName name)
 {
+    const bool follow = name == TSaveName::Chosen;
     struct stat sa, sb;
-    if (StatPath(a, sa) && StatPath(b, sb))
+    if (StatPath(a, sa, follow) && StatPath(b, sb, follow))
         return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
     return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
 }
 
 namespace {
 
+// True when `path` itself is a symbolic link.
+bool IsLinkPath(const QString& path)
+{
+    const QByteArray name = PathToBytes(path);
+    struct stat st;
+    return !name.isEmpty() && ::lstat(name.constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 // The refusal of a save to `path`; a job file's reason (the guard's) in `jobFault`.
-TSaveRefusal TargetRefusal(const QString& path, QString& jobFault)
+TSaveRefusal TargetRefusal(const QString& path, TSaveName name, QString& jobFault)
 {
     if (!ProtectedPath.isEmpty() && SameFileOnDisk(path, ProtectedPath))
         return TSaveRefusal::ProtectedFile;
@@ -59,19 +68,22 @@ TSaveRefusal TargetRefusal(const QString& path, QString& jobFault)
         return TSaveRefusal::JobFile;
     if (!exists)
         return TSaveRefusal::None; // a new file (or one the save itself will fail on)
+    // A link at a name the program made goes: what it leads to is not written.
+    if (name == TSaveName::Made && IsLinkPath(path))
+        return TSaveRefusal::None;
     // The mode bits count also for the superuser, whom access() lets write anything.
-    const QByteArray name = PathToBytes(path);
-    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(name.constData(), W_OK) != 0)
+    const QByteArray bytes = PathToBytes(path);
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(bytes.constData(), W_OK) != 0)
         return TSaveRefusal::ReadOnly;
     return TSaveRefusal::None;
 }
 
 } // namespace
 
-TSaveRefusal SaveTargetRefusal(const QString& path)
+TSaveRefusal SaveTargetRefusal(const QString& path, TSaveName name)
 {
     QString jobFault;
-    return TargetRefusal(path, jobFault);
+    return TargetRefusal(path, name, jobFault);
 }
 
 QString SaveRefusalText(TSaveRefusal refusal)
@@ -102,10 +114,10 @@ void SetSaveRefusalTexts(QString (*text)(TSaveRefusal))
     RefusalTexts = text;
 }
 
-QString SaveTargetFault(const QString& path)
+QString SaveTargetFault(const QString& path, TSaveName name)
 {
     QString jobFault;
-    const TSaveRefusal refusal = TargetRefusal(path, jobFault);
+    const TSaveRefusal refusal = TargetRefusal(path, name, jobFault);
     return refusal == TSaveRefusal::JobFile ? jobFault : SaveRefusalText(refusal);
 }
 
@@ -255,56 +267,45 @@ bool LockNewFile(int fd)
 
 constexpr char ScratchPrefix[] = "calidrex-";
 
-bool IsRandomPart(const char* p)
+// The eight letters and digits a scratch file takes from its identity.
+QByteArray IdentityMark(const struct stat& st)
 {
-    for (int i = 0; i < 8; ++i)
-        if (!((p[i] >= 'a' && p[i] <= 'z') || (p[i] >= '0' && p[i] <= '9')))
-            return false;
-    return true;
+    static const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    quint64 h = 0xcbf29ce484222325ull;
+    for (const quint64 v : {quint64(st.st_dev), quint64(st.st_ino)})
+        for (int i = 0; i < 64; i += 8) {
+            h ^= (v >> i) & 0xff;
+            h *= 0x100000001b3ull;
+        }
+    h ^= h >> 29;
+    QByteArray mark;
+    for (int i = 0; i < 8; ++i, h /= 36)
+        mark += digits[h % 36];
+    return mark;
 }
 
-// "calidrex-" eight random letters and digits `suffix`, or that name with the
-// ending of a replacement's new file.
-bool IsScratchName(const char* name, const QByteArray& suffix)
+// The mark in a name "calidrex-" eight letters and digits `suffix`; empty
+// for any other name.
+QByteArray ScratchNameMark(const char* name, const QByteArray& suffix)
 {
     const size_t prefix = sizeof ScratchPrefix - 1;
-    const size_t length = std::strlen(name);
-    const size_t base = prefix + 8 + size_t(suffix.size());
-    if (length < base || std::strncmp(name, ScratchPrefix, prefix) != 0 || !IsRandomPart(name + prefix) ||
+    if (std::strlen(name) != prefix + 8 + size_t(suffix.size()) || std::strncmp(name, ScratchPrefix, prefix) != 0 ||
         std::memcmp(name + prefix + 8, suffix.constData(), size_t(suffix.size())) != 0)
-        return false;
-    if (length == base)
-        return true;
-    return length == base + 1 + 8 + 4 && name[base] == '.' && IsRandomPart(name + base + 1) &&
-           std::strcmp(name + base + 9, ".tmp") == 0;
+        return {};
+    return QByteArray(name + prefix, 8);
 }
 
-// True when the file open at `fd` begins with one of `starts`.
-bool BeginsWithOneOf(int fd, const QList<QByteArray>& starts)
+QString ErrorOfName(int dirFd, const char* name)
 {
-    qsizetype longest = 0;
-    for (const QByteArray& start : starts)
-        longest = std::max(longest, start.size());
-    QByteArray head(longest, '\0');
-    qsizetype got = 0;
-    while (got < longest) {
-        const ssize_t done = ::pread(fd, head.data() + got, size_t(longest - got), off_t(got));
-        if (done < 0 && errno == EINTR)
-            continue;
-        if (done <= 0)
-            break;
-        got += done;
-    }
-    head.truncate(got);
-    for (const QByteArray& start : starts)
-        if (!start.isEmpty() && head.startsWith(start))
-            return true;
-    return false;
+    struct stat st;
+    if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
+        return SaveRefusalText(TSaveRefusal::NotRegular);
+    return ErrorText(ENOENT);
 }
 
 } // namespace
 
-void RemoveEndedScratchFilesBeside(const QString& path, const QString& suffix, const QList<QByteArray>& starts)
+void RemoveEndedScratchFilesBeside(const QString& path, const QString& suffix)
 {
     const QByteArray target = PathToBytes(path);
     const QByteArray folder = target.left(target.lastIndexOf('/') + 1);
@@ -314,58 +315,135 @@ void RemoveEndedScratchFilesBeside(const QString& path, const QString& suffix, c
         return;
     const int dirFd = ::dirfd(dir);
     while (const dirent* e = ::readdir(dir)) {
-        if (!IsScratchName(e->d_name, end))
+        const QByteArray mark = ScratchNameMark(e->d_name, end);
+        if (mark.isEmpty())
             continue;
         const int fd = ::openat(dirFd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0)
             continue;
         struct stat opened, named;
-        // A live run holds the lock of its file; only a file still under this
-        // name goes, and only one that holds what a run writes there.
-        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        // Only a run's own file (its name from its identity, which no copy
+        // has), whose run has let go of its lock, and still under this name.
+        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_nlink == 1 &&
+            IdentityMark(opened) == mark && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
             ::fstatat(dirFd, e->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev &&
-            named.st_ino == opened.st_ino && BeginsWithOneOf(fd, starts))
+            named.st_ino == opened.st_ino)
             ::unlinkat(dirFd, e->d_name, 0);
         ::close(fd);
     }
     ::closedir(dir);
 }
 
-QString CreateScratchFileBeside(const QString& path, const QString& suffix, QString* reason, int* lock)
+TScratchFile::~TScratchFile()
 {
-    const QByteArray target = PathToBytes(path);
+    Remove();
+}
+
+QString TScratchFile::Path() const
+{
+    return fd_ >= 0 ? PathFromBytes(path_) : QString();
+}
+
+bool TScratchFile::Create(const QString& beside, const QString& suffix, QString* reason)
+{
+    const auto fail = [reason](int error) {
+        if (reason)
+            *reason = ErrorText(error);
+        return false;
+    };
+    Remove();
+    const QByteArray target = PathToBytes(beside);
+    if (target.isEmpty())
+        return fail(ENOENT);
     const QByteArray folder = target.left(target.lastIndexOf('/') + 1);
     const QByteArray end = PathToBytes(suffix);
-    if (target.isEmpty()) {
-        if (reason)
-            *reason = ErrorText(ENOENT);
-        return QString();
-    }
-    QByteArray created;
-    for (int attempt = 0;; ++attempt) {
-        const int fd = CreateExclusively(
-            [&](const QByteArray& random) { return folder + ScratchPrefix + random + end; }, created);
-        if (fd < 0) {
-            if (reason)
-                *reason = ErrorText(errno);
-            return QString();
-        }
-        if (!lock) {
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        // Made under a name of another form, locked, then named by its identity.
+        QByteArray made;
+        const int fd = CreateExclusively([&](const QByteArray& random) { return folder + ScratchPrefix + random + ".new"; },
+                                         made);
+        if (fd < 0)
+            return fail(errno);
+        struct stat st;
+        if (!LockNewFile(fd) || ::fstat(fd, &st) != 0) {
+            const int error = errno;
             ::close(fd);
-            break;
+            ::unlink(made.constData());
+            return fail(error != 0 ? error : ENOENT);
         }
-        if (LockNewFile(fd)) {
-            *lock = fd;
-            break;
+        const QByteArray named = folder + ScratchPrefix + IdentityMark(st) + end;
+        int error = ::renameat2(AT_FDCWD, made.constData(), AT_FDCWD, named.constData(), RENAME_NOREPLACE) == 0
+                        ? 0
+                        : errno;
+        // A file system without that rename: a second name, then the first one goes.
+        if (error == EINVAL || error == ENOSYS) {
+            error = ::link(made.constData(), named.constData()) == 0 ? 0 : errno;
+            if (error == 0)
+                ::unlink(made.constData());
+        }
+        if (error == 0 || error != EEXIST) {
+            // Without its identity's name (no way to give it one here) the
+            // file is never taken for an ended run's: kept after a kill.
+            path_ = error == 0 ? named : made;
+            fd_ = fd;
+            written_ = 0;
+            return true;
         }
         ::close(fd);
-        if (attempt == 10) {
-            if (reason)
-                *reason = ErrorText(ENOENT);
-            return QString();
-        }
+        ::unlink(made.constData());
+        // That name is taken: another file, another identity.
     }
-    return PathFromBytes(created);
+    return fail(EEXIST);
+}
+
+bool TScratchFile::Put(const QByteArray& bytes, QString* reason)
+{
+    const auto fail = [reason](const QString& why) {
+        if (reason)
+            *reason = why;
+        return false;
+    };
+    if (fd_ < 0)
+        return fail(ErrorText(EBADF));
+    const qsizetype slash = path_.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path_.left(slash);
+    const QByteArray name = path_.mid(slash + 1);
+    const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return fail(ErrorText(errno));
+    struct stat own, named;
+    const bool ours = ::fstat(fd_, &own) == 0 && ::fstatat(dirFd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                      named.st_dev == own.st_dev && named.st_ino == own.st_ino;
+    const QString taken = ours ? QString() : ErrorOfName(dirFd, name.constData());
+    ::close(dirFd);
+    if (!ours)
+        return fail(taken);
+    qsizetype from = written_;
+    if (bytes.size() < written_ || ::lseek(fd_, off_t(written_), SEEK_SET) < 0) {
+        if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) < 0)
+            return fail(ErrorText(errno));
+        from = 0;
+    }
+    written_ = from;
+    // A part written before a failure is written again from `from`.
+    if (const int error = WriteAll(fd_, bytes.mid(from)); error != 0)
+        return fail(ErrorText(error));
+    written_ = bytes.size();
+    return true;
+}
+
+void TScratchFile::Remove()
+{
+    if (fd_ < 0)
+        return;
+    struct stat own, named;
+    if (::fstat(fd_, &own) == 0 && ::lstat(path_.constData(), &named) == 0 && named.st_dev == own.st_dev &&
+        named.st_ino == own.st_ino)
+        ::unlink(path_.constData());
+    ::close(fd_);
+    fd_ = -1;
+    path_.clear();
+    written_ = 0;
 }
 
 TReplacementFile::~TReplacementFile()
@@ -393,7 +471,17 @@ void TReplacementFile::Discard()
     cleanup_.Clear();
 }
 
-bool TReplacementFile::Open(const QString& path, bool scratch, QString* reason, bool lock)
+bool TReplacementFile::Open(const QString& path, TSaveName name, QString* reason, bool lock)
+{
+    return OpenTarget(path, false, name, reason, lock);
+}
+
+bool TReplacementFile::OpenScratch(const QString& path, QString* reason, bool lock)
+{
+    return OpenTarget(path, true, TSaveName::Made, reason, lock);
+}
+
+bool TReplacementFile::OpenTarget(const QString& path, bool scratch, TSaveName name, QString* reason, bool lock)
 {
     const auto fail = [reason](const QString& why) {
         if (reason)
@@ -416,10 +504,11 @@ bool TReplacementFile::Open(const QString& path, bool scratch, QString* reason, 
             protectedFile.st_dev == st.st_dev && protectedFile.st_ino == st.st_ino)
             return fail(SaveRefusalText(TSaveRefusal::ProtectedFile));
     } else {
-        if (const QString fault = SaveTargetFault(path); !fault.isEmpty())
+        if (const QString fault = SaveTargetFault(path, name); !fault.isEmpty())
             return fail(fault);
-        // A link stays a link: its target is replaced.
-        if (exists && S_ISLNK(st.st_mode)) {
+        // A link the user chose stays a link: its target is replaced. One at a
+        // name the program made is replaced itself (target_ stays its name).
+        if (exists && S_ISLNK(st.st_mode) && name == TSaveName::Chosen) {
             char* resolved = ::realpath(target_.constData(), nullptr);
             if (resolved) {
                 target_ = resolved;
@@ -442,9 +531,9 @@ bool TReplacementFile::Open(const QString& path, bool scratch, QString* reason, 
         if (attempt == 10)
             return fail(ErrorText(ENOENT));
     }
-    // A file replaced keeps its permissions.
+    // A file replaced keeps its permissions (a link replaced gives none).
     struct stat existing;
-    if (!scratch && ::stat(target_.constData(), &existing) == 0 && S_ISREG(existing.st_mode))
+    if (!scratch && ::lstat(target_.constData(), &existing) == 0 && S_ISREG(existing.st_mode))
         ::fchmod(fd_, existing.st_mode & 07777);
     cleanup_.Set(PathFromBytes(temporary_));
     return true;
@@ -528,7 +617,7 @@ QString WriteFailureReason(const QString& path)
 bool ReplaceScratchFile(const QString& path, const QByteArray& bytes, QString* reason, int* lock)
 {
     TReplacementFile file;
-    if (!file.Open(path, true, reason, lock != nullptr))
+    if (!file.OpenScratch(path, reason, lock != nullptr))
         return false;
     file.Write(bytes);
     if (!file.Commit(reason))
@@ -542,12 +631,13 @@ bool ReplaceScratchFile(const QString& path, const QByteArray& bytes, QString* r
     return true;
 }
 
-bool ReplaceFileBytes(const QString& path, const QByteArray& bytes, QString* reason)
+bool ReplaceFileBytes(const QString& path, const QByteArray& bytes, QString* reason, TSaveName name)
 {
-    // A name that is no text, or one too long for QSaveFile's temporary name beside it.
-    if (HoldsKeptBytes(path) || NameLength(PathToBytes(path)) + 7 > LongestName) {
+    // A name that is no text, one too long for QSaveFile's temporary name
+    // beside it, or one the program made (QSaveFile writes through a link).
+    if (name == TSaveName::Made || HoldsKeptBytes(path) || NameLength(PathToBytes(path)) + 7 > LongestName) {
         TReplacementFile file;
-        if (!file.Open(path, false, reason))
+        if (!file.Open(path, name, reason))
             return false;
         file.Write(bytes);
         return file.Commit(reason);

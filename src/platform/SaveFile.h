@@ -10,6 +10,14 @@
 #include <cerrno>
 #include <cstring>
 
+// Who gave the name a save goes to. A name the user chose (in a dialog, the
+// file of an editor) is saved as the desktop saves: a symbolic link there
+// has its target replaced. A name the program made itself (from the job's
+// name, or of its own) never leads the save elsewhere: a link there goes and
+// the new file takes its place; only a link to what no save may go over (a
+// folder, a device, a job, the program's own files) is refused.
+enum class TSaveName { Chosen, Made };
+
 // Why a save may not go to a path. A save goes only over a regular file that
 // may be written, or to a new path; never over a folder, a device, a pipe or a
 // socket, a read-only file, the file protected for the run (the job being
@@ -17,17 +25,18 @@
 // program checks its target here first.
 enum class TSaveRefusal { None, NotRegular, ReadOnly, ProtectedFile, NameNotText, JobFile };
 
-TSaveRefusal SaveTargetRefusal(const QString& path);
+TSaveRefusal SaveTargetRefusal(const QString& path, TSaveName name = TSaveName::Chosen);
 // True when both names lead to one file (through links, or as one name). Two
-// names of no existing file are the same when their absolute paths are.
-bool SameFileOnDisk(const QString& a, const QString& b);
+// names of no existing file are the same when their absolute paths are. Names
+// the program made (TSaveName::Made) are compared as they are, links not followed.
+bool SameFileOnDisk(const QString& a, const QString& b, TSaveName name = TSaveName::Chosen);
 // The reason for a refusal, in the user's language once the texts are set.
 QString SaveRefusalText(TSaveRefusal refusal);
 // Sets where the reasons come from (the program's text tables).
 void SetSaveRefusalTexts(QString (*text)(TSaveRefusal));
 // The reason a save to `path` is refused; empty when it is allowed. A job
 // file's reason is the guard's, which names the job.
-QString SaveTargetFault(const QString& path);
+QString SaveTargetFault(const QString& path, TSaveName name = TSaveName::Chosen);
 
 // The program's guard of its own files: the reason a writer may not write
 // `path` (a job's file, the open job's report, the settings), or empty. The
@@ -41,6 +50,7 @@ enum class TOwnFile : unsigned {
     Job = 1,      // a job's file: the job writer
     Report = 2,   // the open job's report: the report writer, the editor's save of it
     Settings = 4, // the settings files: the settings store
+    Material = 8, // a material-property file: the material writers
 };
 
 // True while a TOwnFileSave for `file` lives on this thread.
@@ -110,13 +120,15 @@ public:
     TReplacementFile(const TReplacementFile&) = delete;
     TReplacementFile& operator=(const TReplacementFile&) = delete;
 
-    // A save target is checked as every save's (SaveTargetFault), and a link
-    // there has its target replaced. A `scratch` file is the program's own:
-    // whatever has its name, a link too, is replaced, never written through;
-    // only a folder there, or the protected file under that very name, is refused.
-    // With `lock` the new file is locked (flock) before anything is written,
-    // and keeps its lock once in place (TakeLock).
-    bool Open(const QString& path, bool scratch, QString* reason = nullptr, bool lock = false);
+    // A save target is checked as every save's (SaveTargetFault); a link there
+    // has its target replaced when the user chose the name, and goes itself
+    // when the program made it (TSaveName). A `scratch` file is the program's
+    // own: whatever has its name, a link too, is replaced, never written
+    // through; only a folder there, or the protected file under that very
+    // name, is refused. With `lock` the new file is locked (flock) before
+    // anything is written, and keeps its lock once in place (TakeLock).
+    bool Open(const QString& path, TSaveName name, QString* reason = nullptr, bool lock = false);
+    bool OpenScratch(const QString& path, QString* reason = nullptr, bool lock = false);
     // False from the first failure on.
     bool Write(const QByteArray& bytes);
     // Puts the file in place. On failure `reason` says why and the target stays.
@@ -129,6 +141,7 @@ public:
     int TakeLock();
 
 private:
+    bool OpenTarget(const QString& path, bool scratch, TSaveName name, QString* reason, bool lock);
     void Discard();
 
     QByteArray target_;
@@ -157,13 +170,38 @@ bool PdfBytesWhole(const QByteArray& bytes);
 // empty. On failure `reason` (when given) says why.
 bool ReadExistingFile(const QString& path, QByteArray& bytes, QString* reason = nullptr);
 
-// Creates an empty file of a new, short name in the folder of `path`
-// ("calidrex-" with eight random letters and digits, then `suffix`),
-// exclusively: never a name that something already has. Its path, or empty
-// when it cannot be created (`reason` says why). With `lock`, the file is
-// locked while the run uses it: *lock gets the descriptor that holds the lock.
-QString CreateScratchFileBeside(const QString& path, const QString& suffix, QString* reason = nullptr,
-                                int* lock = nullptr);
+// A run's own scratch file beside a file: "calidrex-", eight letters and
+// digits that the file takes from its own identity (device and inode), then a
+// suffix (where the file system cannot give it that name, it keeps the one it
+// was made under, and is never removed by another run); locked (flock) for as
+// long as the object holds it. No other file
+// has such a name by chance, nor keeps it as a copy, so a later run removes
+// only what a run wrote (RemoveEndedScratchFilesBeside). The file goes with
+// the object.
+class TScratchFile {
+public:
+    TScratchFile() = default;
+    ~TScratchFile();
+    TScratchFile(const TScratchFile&) = delete;
+    TScratchFile& operator=(const TScratchFile&) = delete;
+
+    // Makes the file in the folder of `beside`, exclusively. On failure
+    // `reason` (when given) says why.
+    bool Create(const QString& beside, const QString& suffix, QString* reason = nullptr);
+    // The file holds `bytes`: what it holds already is their start, so only the
+    // rest is written. Fails (with `reason`) when a write fails or the name no
+    // longer leads to this file (something took it).
+    bool Put(const QByteArray& bytes, QString* reason = nullptr);
+    // Removes the file when its name still leads to it; the lock goes.
+    void Remove();
+    // Empty when there is none.
+    QString Path() const;
+
+private:
+    QByteArray path_;
+    int fd_ = -1;
+    qsizetype written_ = 0;
+};
 
 // Replaces the scratch file `path` by `bytes` (TReplacementFile, scratch). On
 // failure `reason` (when given) says why and `path` stays as it was. With
@@ -173,14 +211,14 @@ bool ReplaceScratchFile(const QString& path, const QByteArray& bytes, QString* r
                         int* lock = nullptr);
 
 // Removes the scratch files of runs that have ended from the folder of `path`:
-// the files named as CreateScratchFileBeside names them with `suffix` (and the
-// new files of their replacement: that name, "." eight random letters and
-// digits, ".tmp"), regular files whose lock no live run holds, that begin with
-// one of `starts` (what the program writes there begins so). Nothing else: a
-// file of that name that holds anything else (a user's) stays.
-void RemoveEndedScratchFilesBeside(const QString& path, const QString& suffix, const QList<QByteArray>& starts);
+// regular files of one link named as TScratchFile names them with `suffix`,
+// the mark of the name that of the file's own identity, whose lock no live run
+// holds. Nothing else: a file only named like one (a user's, a copy) stays.
+void RemoveEndedScratchFilesBeside(const QString& path, const QString& suffix);
 
 // Replaces `path` by `bytes` through a temporary file beside it (which has a
 // short name of its own where the name of `path` leaves no room). On failure
 // `reason` (when given) says why as the system does ("No space left on device").
-bool ReplaceFileBytes(const QString& path, const QByteArray& bytes, QString* reason = nullptr);
+// A link at `path` is followed or replaced as `name` says (TSaveName).
+bool ReplaceFileBytes(const QString& path, const QByteArray& bytes, QString* reason = nullptr,
+                      TSaveName name = TSaveName::Chosen);

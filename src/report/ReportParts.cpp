@@ -9,13 +9,8 @@
 #include "platform/SaveFile.h"
 #include "platform/TerminationCleanup.h"
 
-#include "platform/PathBytes.h"
-
 #include <QByteArray>
 #include <QFileInfo>
-#include <QList>
-
-#include <unistd.h>
 
 #include <algorithm>
 
@@ -34,14 +29,16 @@ TRemovedOnTermination& PartialReportCleanup()
     return cleanup;
 }
 
-// Holds the lock of the growing report's scratch file: a later run (of this
-// program or another) removes only scratch files whose run has ended.
-int ScratchLock = -1;
+// The growing report: a file of the run's own beside the report, locked while
+// the run holds it. A later run (of this program or another) removes only such
+// files whose run has ended.
+TScratchFile& Scratch()
+{
+    static TScratchFile scratch;
+    return scratch;
+}
 
 const QString ScratchSuffix = QStringLiteral(".TMU.part");
-// How a report begins, rich or plain text: a scratch file that begins
-// otherwise is none of a run's (a user's file of such a name).
-const QList<QByteArray> ReportStarts = {QByteArray(RtfHeader), QByteArray(ReportTitle)};
 } // namespace
 
 bool ReportFailure(const QString& path, const QString& reason)
@@ -62,20 +59,21 @@ bool SaveDocument(bool whole)
 {
     QString reason;
     if (whole) {
+        // The report's name is made from the job's: a link there goes, its target stays.
         const TOwnFileSave reportWriter(TOwnFile::Report);
-        const bool saved = ReplaceFileBytes(Document.path, Document.bytes, &reason);
+        const bool saved = ReplaceFileBytes(Document.path, Document.bytes, &reason, TSaveName::Made);
         RemovePartialReport();
         return saved || ReportFailure(Document.path, reason);
     }
     if (Document.scratch.isEmpty()) {
         // Those of killed runs would pile up.
-        RemoveEndedScratchFilesBeside(Document.path, ScratchSuffix, ReportStarts);
-        Document.scratch = CreateScratchFileBeside(Document.path, ScratchSuffix, &reason, &ScratchLock);
-        if (Document.scratch.isEmpty())
+        RemoveEndedScratchFilesBeside(Document.path, ScratchSuffix);
+        if (!Scratch().Create(Document.path, ScratchSuffix, &reason))
             return ReportFailure(Document.path, reason);
+        Document.scratch = Scratch().Path();
         PartialReportCleanup().Set(Document.scratch);
     }
-    if (!ReplaceScratchFile(Document.scratch, Document.bytes, &reason, &ScratchLock)) {
+    if (!Scratch().Put(Document.bytes, &reason)) {
         RemovePartialReport();
         return ReportFailure(Document.path, reason);
     }
@@ -84,11 +82,7 @@ bool SaveDocument(bool whole)
 
 void RemovePartialReport()
 {
-    if (!Document.scratch.isEmpty())
-        ::unlink(PathToBytes(Document.scratch).constData());
-    if (ScratchLock >= 0)
-        ::close(ScratchLock);
-    ScratchLock = -1;
+    Scratch().Remove();
     Document.scratch.clear();
     PartialReportCleanup().Clear();
 }

@@ -24,7 +24,6 @@
 #include <QMimeDatabase>
 #include <QPrinter>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -102,7 +101,7 @@ std::pair<qint64, QDateTime> Stamp(const QString& path)
 bool MayReplaceFile(const QString& path)
 {
     // No question about a file that may not be written (a job's file, say).
-    if (const QString fault = SaveTargetFault(path); !fault.isEmpty()) {
+    if (const QString fault = SaveTargetFault(path, TSaveName::Made); !fault.isEmpty()) {
         Warn(QDir::toNativeSeparators(path) + QLatin1Char('\n') + fault, mtError);
         return false;
     }
@@ -164,17 +163,8 @@ bool WriteHtmlFile(const QTextDocument& doc, const QString& path, const QString&
             html.insert(at + head.size(), QStringLiteral("<title>%1</title>").arg(title.toHtmlEscaped()));
     }
 
-    QSaveFile file(path);
-    // A failed flush is checked here: commit() does not see an error of the
-    // buffered write and would rename a truncated file into place.
-    QString refused;
-    const bool written = OpenSaveFile(file, &refused) && file.write(html.toUtf8()) >= 0 && file.flush();
-    if (!written || !file.commit()) {
-        if (error)
-            *error = refused.isEmpty() ? file.errorString() : refused;
-        return false;
-    }
-    return true;
+    // The page's name is made beside the report: a link there goes.
+    return ReplaceFileBytes(path, html.toUtf8(), error, TSaveName::Made);
 }
 
 // ---- the editor's buttons ----------------------------------------------------------
@@ -186,10 +176,10 @@ QString TEditForm::HandOffRtf(int inUseText)
     if (!Filename.isEmpty() && !MayReplaceFile(name))
         return {};
     QString error;
-    if (SaveTextFile(name, *RichEdit1->document(), TTextFileFormat::Rtf, &error))
+    if (SaveTextFile(name, *RichEdit1->document(), TTextFileFormat::Rtf, &error, TSaveName::Made))
         return name;
     const QString folder = QFileInfo(name).absolutePath();
-    if (const QString fault = SaveTargetFault(name); !fault.isEmpty())
+    if (const QString fault = SaveTargetFault(name, TSaveName::Made); !fault.isEmpty())
         Warn(QDir::toNativeSeparators(name) + QLatin1Char('\n') + fault, mtError);
     else if (!QFileInfo(folder).isWritable())
         Warn(T(TextFolderReadOnly) + QStringLiteral(" (") + folder + QLatin1Char(')'));

@@ -19,11 +19,13 @@ bool OpenReportFile(const QString& path);
 // without a file.
 QString HandOffFileName(const QString& reportFile);
 
-// True when `path` may be written: a save may go there (SaveTargetFault; a
-// refusal is shown), and it does not exist or the user agrees to replace it.
+// True when `path`, a name made beside the report, may be written: a save may
+// go there (SaveTargetFault; a refusal is shown), and it does not exist or the
+// user agrees to replace it.
 bool MayReplaceFile(const QString& path);
 
 // The document as one HTML file: blanks kept, pictures embedded as PNG, `title`
 // as the page's title unless the document has one. False with `error` set when
-// the file was not written; an existing file is then left as it was.
+// the file was not written; an existing file is then left as it was. A link at
+// `path` (a name made beside the report) is replaced, never written through.
 bool WriteHtmlFile(const QTextDocument& doc, const QString& path, const QString& title, QString* error = nullptr);

@@ -133,7 +133,7 @@ QString TooManyNodesText()
 // Texts of the refusal of an explicit run whose time step is too long.
 constexpr int TextUnstable = 992;          // "The calculation process is unstable most probably."
 constexpr int TextNeededSteps = 408;       // "Estimated minimal needed number of time steps:"
-constexpr int TextStepsBeyondLimit = 404;  // "From the convergence criterion follows a larger number of time steps then available"
+constexpr int TextStepsBeyondLimit = 404;  // "From the convergence criterion follows a larger number of time steps than available"
 constexpr int TextLayerNo = 238;           // "Layer no. "
 
 // The explicit scheme is stable while no element is narrower than

@@ -2,6 +2,7 @@
 
 #include "app/Cp1252Text.h"
 #include "app/JobFileCommon.h"
+#include "app/JobFileGuard.h"
 #include "app/MessageDlg.h"
 #include "app/NumberFormat.h"
 #include "app/ResourceLocalizer.h"
@@ -80,6 +81,21 @@ qsizetype DensityTitleLine(const QStringList& lines)
     return first < 0 ? lines.size() : first;
 }
 
+bool ReadsAsMaterial(const QByteArray& bytes)
+{
+    TMaterialProperties material;
+    return ParseMaterialFile(bytes, material) == TMaterialReadResult::Ok;
+}
+
+} // namespace
+
+void GuardMaterialFiles()
+{
+    SetMaterialFileReader(ReadsAsMaterial);
+}
+
+namespace {
+[[maybe_unused]] const bool MaterialFilesGuarded = (GuardMaterialFiles(), true);
 } // namespace
 
 TMaterialReadResult ParseMaterialFile(const QByteArray& bytes, TMaterialProperties& material)
@@ -178,6 +194,7 @@ bool WriteMaterialFile(const QString& FileName, const TMaterialProperties& mater
     for (const auto& table : material.Tables)
         if (table.size() > size_t(MaxMaterialPoints))
             return false;
+    const TOwnFileSave materialWriter(TOwnFile::Material);
     QSaveFile file(FileName);
     if (!OpenSaveFile(file, reason))
         return false;

@@ -60,6 +60,11 @@ enum class TMaterialReadResult {
     TooManyPoints,  // a table of more than 50 points
 };
 
+// Lets the common save check refuse material files to every other writer
+// (JobFileGuard.h); done when the program starts. A program that links no
+// other part of this unit calls it.
+void GuardMaterialFiles();
+
 // The file format, without messages.
 TMaterialReadResult ParseMaterialFile(const QByteArray& bytes, TMaterialProperties& material);
 // The file's bytes. Tables are expected to hold at most 50 points.

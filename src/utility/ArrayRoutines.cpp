@@ -225,9 +225,11 @@ void QuickSortTexts(std::vector<RawUTF8>& texts, std::ptrdiff_t low, std::ptrdif
         std::ptrdiff_t i = low, j = high;
         const RawUTF8 pivot = texts[static_cast<std::size_t>(low + (high - low) / 2)];
         while (i <= j) {
-            while (compare(texts[static_cast<std::size_t>(i)], pivot) < 0)
+            // The scans stop at the range's ends: a comparison that contradicts
+            // itself leaves some order but never leaves the range.
+            while (i < high && compare(texts[static_cast<std::size_t>(i)], pivot) < 0)
                 ++i;
-            while (compare(texts[static_cast<std::size_t>(j)], pivot) > 0)
+            while (j > low && compare(texts[static_cast<std::size_t>(j)], pivot) > 0)
                 --j;
             if (i <= j) {
                 if (i != j) {

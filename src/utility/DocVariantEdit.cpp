@@ -313,8 +313,12 @@ void TDocVariantData::ReduceAsArray(std::string_view propName, TDocVariantData& 
         for (int i = 0; i < VCount; ++i) {
             const TDocVariantData& item = DocVariantSafe(VValue[size_t(i)]);
             const TVariant* value = item.GetVarData(propName);
-            if (value && (!onItem || onItem(item)))
-                built.AddItem(*value);
+            if (!value)
+                continue;
+            // The value as judged: the handler may change the document.
+            const TVariant judged = *value;
+            if (!onItem || onItem(item))
+                built.AddItem(judged);
         }
     result = std::move(built);
 }
@@ -328,8 +332,12 @@ void TDocVariantData::ReduceAsArray(std::string_view propName, TDocVariantData& 
     if (Kind() == TDocVariantKind::dvArray)
         for (int i = 0; i < VCount; ++i) {
             const TVariant* value = DocVariantSafe(VValue[size_t(i)]).GetVarData(propName);
-            if (value && (!onValue || onValue(*value)))
-                built.AddItem(*value);
+            if (!value)
+                continue;
+            // The value as judged: the handler may change the document.
+            const TVariant judged = *value;
+            if (!onValue || onValue(judged))
+                built.AddItem(judged);
         }
     result = std::move(built);
 }

@@ -554,8 +554,11 @@ public:
             if (!LoadItem(p, end, i))
                 return nullptr;
             if constexpr (!PlainItem<T>)
-                if (afterEach)
+                if (afterEach) {
                     afterEach(fValue[size_t(i)]);
+                    if (Count() != count)
+                        return nullptr; // the handler changed the array
+                }
         }
         if (!noCheckHash && stored != 0 && stored != Hash32Sum(items, size_t(p - items)))
             return nullptr;
@@ -703,13 +706,14 @@ private:
         else
             return djNone;
     }
-    // The registration of the array type, else of the element type, that has the
-    // reader (or the writer); nullptr when none. Items of std::vector<bool> have
-    // no address, so their array never takes one.
-    static const TJSONCustomParserRegistration* CustomJSON(bool reader)
+    // A copy of the registration of the array type, else of the element type,
+    // that has the reader (or the writer); none when there is none. A copy: its
+    // callbacks may add registrations, which moves the registry's entries. Items
+    // of std::vector<bool> have no address, so their array never takes one.
+    static std::optional<TJSONCustomParserRegistration> CustomJSON(bool reader)
     {
         if constexpr (std::is_same_v<T, bool>) {
-            return nullptr;
+            return std::nullopt;
         } else {
             auto& parsers = GlobalJSONParsers();
             // An array's registration writes its items: it is no item writer of
@@ -723,7 +727,9 @@ private:
             else
                 index = parsers.DynArraySearch(typeid(std::vector<T>), element);
             const auto* r = parsers.Registration(index);
-            return r && (reader ? bool(r->Reader) : bool(r->Writer)) ? r : nullptr;
+            if (!r || !(reader ? bool(r->Reader) : bool(r->Writer)))
+                return std::nullopt;
+            return *r;
         }
     }
     void SaveToJSONCustom(TTextWriter& w, const TJSONCustomParserRegistration& r) const;
@@ -787,17 +793,26 @@ private:
     }
 
     // Hoare partition around the middle item, followed as it moves; recursion
-    // into the smaller side.
+    // into the smaller side. Only the sign of a comparison counts; reversed, it is
+    // mirrored. The scans stop at the range's ends, so a comparison that
+    // contradicts itself leaves some order but never leaves the range.
     template <typename Cmp, typename Swap>
     static void QuickSort(int low, int high, const Cmp& cmp, const Swap& swap, bool reverse)
     {
-        const int sign = reverse ? -1 : 1;
+        const auto before = [&](int a, int b) {
+            const int c = cmp(a, b);
+            return reverse ? c > 0 : c < 0;
+        };
+        const auto after = [&](int a, int b) {
+            const int c = cmp(a, b);
+            return reverse ? c < 0 : c > 0;
+        };
         while (low < high) {
             int i = low, j = high, p = (low + high) >> 1;
             do {
-                while (sign * cmp(i, p) < 0)
+                while (i < high && before(i, p))
                     ++i;
-                while (sign * cmp(j, p) > 0)
+                while (j > low && after(j, p))
                     --j;
                 if (i <= j) {
                     if (i != j)

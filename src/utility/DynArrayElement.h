@@ -261,13 +261,19 @@ struct TDynArrayElement<R> {
         return r && r->Writer && r->Reader ? r : nullptr;
     }
     static bool HasJSON() { return Registration() != nullptr; }
-    static void WriteJSON(TTextWriter& w, const R& v) { Registration()->Writer(w, &v); }
+    // The callbacks are called through copies: they may add registrations.
+    static void WriteJSON(TTextWriter& w, const R& v)
+    {
+        const TDynArrayJSONCustomWriter writer = Registration()->Writer;
+        writer(w, &v);
+    }
     // The registered reader stops at the separator after the record.
     static char* ReadJSON(char* p, R& v, char& ec, uint16_t variantOptions)
     {
         ec = 0;
         bool valid = false;
-        char* next = Registration()->Reader(p, &v, valid, variantOptions);
+        const TDynArrayJSONCustomReader reader = Registration()->Reader;
+        char* next = reader(p, &v, valid, variantOptions);
         if (!valid || !next)
             return nullptr;
         ec = *next;

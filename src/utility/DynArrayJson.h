@@ -28,7 +28,7 @@ void TDynArray<T>::SaveToJSON(TTextWriter& w) const
         w.AddNoJSONEscape("[]");
         return;
     }
-    if (const TJSONCustomParserRegistration* r = CustomJSON(false)) {
+    if (const std::optional<TJSONCustomParserRegistration> r = CustomJSON(false)) {
         SaveToJSONCustom(w, *r);
         return;
     }
@@ -131,7 +131,7 @@ char* TDynArray<T>::LoadFromJSON(char* p, char* endOfObject, std::optional<uint1
         SetCount(0);
         return p + 1;
     }
-    const TJSONCustomParserRegistration* custom = CustomJSON(true);
+    const std::optional<TJSONCustomParserRegistration> custom = CustomJSON(true);
     const TDynArrayKind kind = custom ? djCustom : JSONKind();
     char ec = 0;
     char* next;

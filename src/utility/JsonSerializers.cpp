@@ -284,7 +284,9 @@ void TJSONCustomParsers::VariantWrite(uint16_t vtype, TTextWriter& w, TTextWrite
 {
     const int i = VariantSearch(vtype);
     if (i >= 0 && fVariants[size_t(i)].Writer) {
-        fVariants[size_t(i)].Writer(w, value, kind);
+        // A copy: the writer may register kinds, which moves the entries.
+        const TVariantJSONWriter writer = fVariants[size_t(i)].Writer;
+        writer(w, value, kind);
         return;
     }
     // Converting a kind of no text form to text would come back here.
@@ -593,8 +595,10 @@ char* RecordLoadJSONRegistered(char* p, void* record, const TRecordType& type, c
     const auto* r = parsers.Registration(parsers.RecordSearch(type, true));
     if (!r || !r->Reader)
         return RecordReadJSON(p, record, type, 0, endOfObject);
+    // A copy: the reader may add registrations, which moves the entries.
+    const TDynArrayJSONCustomReader reader = r->Reader;
     bool valid = false;
-    char* next = r->Reader(p, record, valid, 0);
+    char* next = reader(p, record, valid, 0);
     if (!valid || !next)
         return nullptr;
     if (endOfObject)
@@ -620,11 +624,13 @@ void AddDynArrayJSONItems(TTextWriter& w, const void* vec, size_t count, const T
         w.Add(']');
         return;
     }
+    // Copies: the writer may add registrations, which moves the entries.
+    const TDynArrayJSONCustomWriter writer = r->Writer;
     const bool human = r->Options & soWriteHumanReadable;
     if (human)
         ++w.HumanReadableLevel();
     for (size_t i = 0; i < count; ++i) {
-        r->Writer(w, member.Vector.At(const_cast<void*>(vec), i));
+        writer(w, member.Vector.At(const_cast<void*>(vec), i));
         w.Add(',');
     }
     w.CancelLastComma();

@@ -17,10 +17,16 @@ void TShutdownList::Run()
     if (fDone)
         return;
     fDone = true;
-    fObjects.ClearFromLast();
-    for (auto it = fVariables.rbegin(); it != fVariables.rend(); ++it)
-        (*it)();
-    fVariables.clear();
+    // A destructor may register more: both lists are emptied, the variables one
+    // by one from the last, until nothing is left.
+    while (fObjects.Count() > 0 || !fVariables.empty()) {
+        fObjects.ClearFromLast();
+        while (!fVariables.empty()) {
+            const std::function<void()> free = std::move(fVariables.back());
+            fVariables.pop_back();
+            free();
+        }
+    }
 }
 
 TShutdownList& ShutdownList()

@@ -2,6 +2,7 @@
 
 #include "utility/FormatUTF8.h"
 #include "utility/Locker.h"
+#include "utility/QulException.h"
 
 #include <algorithm>
 
@@ -94,10 +95,26 @@ void* TQulList::Get(int index) const
 
 int TQulObjectList::Add(TQulPersistent* object)
 {
-    if (fOwnObjects && object)
+    if (fOwnObjects && object) {
         if (const int held = IndexOf(object); held >= 0)
             return held;
+        // An owner never ends up owning itself.
+        if (const auto* list = dynamic_cast<const TQulObjectList*>(object); list && list->IsOrOwns(this))
+            throw EQulException(FormatUTF8("%.Add: the list would own itself", {ClassName()}));
+    }
     return TQulList::Add(object);
+}
+
+bool TQulObjectList::IsOrOwns(const TQulObjectList* list) const
+{
+    if (list == this)
+        return true;
+    if (!fOwnObjects)
+        return false;
+    for (int i = 0; i < fCount; ++i)
+        if (const auto* held = dynamic_cast<const TQulObjectList*>(Get(i)); held && held->IsOrOwns(list))
+            return true;
+    return false;
 }
 
 void TQulObjectList::Delete(int index)
@@ -111,12 +128,18 @@ void TQulObjectList::Delete(int index)
 
 void TQulObjectList::FreeAll(bool fromLast)
 {
-    if (fOwnObjects) {
+    // A destructor may add to the list or delete from it: each pass re-reads the
+    // count and frees what the slots still hold, until no object is left.
+    for (bool freed = fOwnObjects; freed;) {
+        freed = false;
         for (int k = 0; k < fCount; ++k) {
             const size_t i = size_t(fromLast ? fCount - 1 - k : k);
             auto* object = static_cast<TQulPersistent*>(fList[i]);
+            if (!object)
+                continue;
             fList[i] = nullptr;
             delete object;
+            freed = true;
         }
     }
     TQulList::Clear();

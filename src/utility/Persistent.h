@@ -74,7 +74,8 @@ public:
     TQulObjectList& operator=(const TQulObjectList&) = delete;
     std::string_view ClassName() const override { return "TQulObjectList"; }
 
-    // An owning list given an object it holds already keeps its one entry.
+    // An owning list given an object it holds already keeps its one entry; it
+    // refuses (EQulException) itself and an owning list that owns it.
     int Add(TQulPersistent* object);
     TQulPersistent* Get(int index) const { return static_cast<TQulPersistent*>(TQulList::Get(index)); }
     void Delete(int index) override;
@@ -85,6 +86,8 @@ public:
 
 private:
     void FreeAll(bool fromLast);
+    // True when the list is `list` or owns it, directly or through owning lists.
+    bool IsOrOwns(const TQulObjectList* list) const;
     bool fOwnObjects;
 };
 

@@ -9,6 +9,7 @@
 #include <exception>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -189,17 +190,21 @@ void TRawUTF8List::AddRawUTF8List(const TRawUTF8List* list)
     // The entries as they are now: the list may be this one.
     std::vector<RawUTF8> texts;
     std::vector<TObject*> objects;
+    bool sourceOwns;
     {
         std::lock_guard sourceLock(list->fSafe);
         texts = list->fValue;
         objects = list->fObjects;
+        sourceOwns = list->fFlags & fObjectsOwned;
     }
-    // An object is owned once: an owning list adds its own entries without them.
-    if (list == this && (fFlags & fObjectsOwned))
+    // An object has one owner: an owning list takes the entries of an owning
+    // list (its own included) without their objects.
+    if ((fFlags & fObjectsOwned) && (list == this || sourceOwns))
         objects.clear();
     objects.resize(texts.size(), nullptr);
     BeginUpdate();
     try {
+        RefuseHeldObjects(texts, objects);
         for (std::size_t i = 0; i < texts.size(); ++i)
             AddObject(texts[i], objects[i]);
     } catch (...) {
@@ -207,6 +212,28 @@ void TRawUTF8List::AddRawUTF8List(const TRawUTF8List* list)
         throw;
     }
     EndUpdate();
+}
+
+void TRawUTF8List::RefuseHeldObjects(const std::vector<RawUTF8>& texts, const std::vector<TObject*>& objects)
+{
+    if (!(fFlags & fObjectsOwned))
+        return;
+    // Only its own entry may hold an object again: on a no-duplicate list, the
+    // entry of the same text keeps it.
+    std::vector<std::pair<const TObject*, std::string>> given;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        const TObject* object = objects[i];
+        if (!object)
+            continue;
+        const std::ptrdiff_t held = IndexOfObject(object);
+        bool refused = held >= 0 && !(NoDuplicate() && FindIndex(texts[i]) == held);
+        for (const auto& [earlier, key] : given)
+            refused = refused || (earlier == object && !(NoDuplicate() && key == Key(texts[i])));
+        if (refused)
+            throw EQulException(FormatUTF8("%.AddRawUTF8List [%]: the object is held by another entry",
+                                           {"TRawUTF8List", texts[i]}));
+        given.emplace_back(object, Key(texts[i]));
+    }
 }
 
 std::ptrdiff_t TRawUTF8List::IndexOf(std::string_view text)

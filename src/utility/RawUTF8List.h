@@ -49,8 +49,10 @@ public:
     std::ptrdiff_t Add(std::string_view text, bool raiseIfExisting = false);
     // No-duplicate lists only: adds, or frees `*object` and returns the existing one in it.
     void AddObjectUnique(std::string_view text, TObject** object);
-    // Appends the texts of `list` with their objects; a list that owns its objects
-    // adds its own entries to itself without them.
+    // Appends the texts of `list` with their objects. A list that owns its objects
+    // takes the entries of an owning list (or its own) without them, and refuses
+    // (EQulException, nothing added) a list that gives an object twice or one
+    // another of its entries holds.
     void AddRawUTF8List(const TRawUTF8List* list);
 
     // Looking up; -1 or nullptr when absent.
@@ -123,6 +125,8 @@ private:
     void StoreObject(std::ptrdiff_t index, TObject* object);
     // Throws when an owning list holds the object under another entry.
     void RefuseHeldObject(const TObject* object, std::string_view text) const;
+    // The same for all objects that an add of a list brings, before any is added.
+    void RefuseHeldObjects(const std::vector<RawUTF8>& texts, const std::vector<TObject*>& objects);
 
     std::vector<RawUTF8> fValue;
     std::vector<TObject*> fObjects;  // empty until the first object is stored

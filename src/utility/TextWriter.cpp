@@ -1155,10 +1155,13 @@ void TTextWriterWithEcho::AddEndOfLine(TQulLogInfo level)
         std::fprintf(stderr, "TTextWriterWithEcho: echo callback removed after: %s\n", what);
         std::erase(fEchos, echo);
     };
-    for (size_t i = fEchos.size(); i-- > 0;) {
-        if (i >= fEchos.size())
-            continue; // a callback removed others
-        const TOnTextWriterEcho echo = fEchos[i];
+    // The callbacks registered when the line ended, each once; one removed by
+    // another meanwhile is skipped, one added meanwhile waits for the next line.
+    const std::vector<TOnTextWriterEcho> echos = fEchos;
+    for (size_t i = echos.size(); i-- > 0;) {
+        const TOnTextWriterEcho echo = echos[i];
+        if (std::find(fEchos.begin(), fEchos.end(), echo) == fEchos.end())
+            continue;
         try {
             echo.Code(echo.Object, *this, level, line);
         } catch (const std::exception& e) {
@@ -1195,7 +1198,9 @@ void TTextWriterWithEcho::EchoAdd(TOnTextWriterEcho callback)
         if (e == callback)
             return;
     fEchos.push_back(callback);
+    // The line collected so far was written before: it is not echoed.
     fEchoStart = fPos;
+    fEchoBuf.clear();
 }
 
 void TTextWriterWithEcho::EchoRemove(TOnTextWriterEcho callback)

@@ -37,7 +37,7 @@ bool TAnimatedGif::Save(const QString& fileName, QString* reason)
     if (bytes.isEmpty())
         return false;
     QString why;
-    if (!ReplaceFileBytes(fileName, bytes, &why)) {
+    if (!ReplaceFileBytes(fileName, bytes, &why, TSaveName::Made)) {
         qWarning("Animated GIF: %s could not be written: %s", qPrintable(fileName), qPrintable(why));
         if (reason)
             *reason = why;

@@ -249,6 +249,9 @@ TEST_F(DamagedJobs, OneDimensionalJobs)
         // Read, then refused by the calculation's check: no exchange with the fire.
         {"no transition to the fire", job.WithLine(37, " 0.0E+0000"), LoadUIText(1112)},
         {"a cavity as the only layer", job.WithToken(78, 5, "1"), LoadUIText(1122)},
+        // Saved with the line ends of an old Macintosh.
+        {"lines that end in CR alone", QByteArray(job.Bytes()).replace("\r\n", "\r"),
+         LineOnly(1) + QStringLiteral(": ") + LoadUIText(BareCarriageReturns)},
     };
     for (const TCase& c : impossible)
         ExpectRefused(c, false);
@@ -338,6 +341,8 @@ TEST_F(DamagedJobs, ThreeDimensionalJobs)
         {"category 3 of 2", job.WithLine(21, "3"), LoadUIText(3704) + QStringLiteral("1")},
         {"no transition to the fire", TLinedFile(job.WithToken(556, 1, "0.0E+0000")).WithLine(587, "0"),
          face(0, Transfer)},
+        {"lines that end in CR alone", QByteArray(job.Bytes()).replace("\r\n", "\r"),
+         LineOnly(1) + QStringLiteral(": ") + LoadUIText(BareCarriageReturns)},
     };
     for (const TCase& c : impossible)
         ExpectRefused(c, true);

@@ -3,6 +3,7 @@
 #include "app/JobChecks.h"
 #include "app/JobFile1D.h"
 #include "app/JobFileCommon.h"
+#include "ClosedFolder.h"
 #include "JobFileTestSupport.h"
 #include "NoFileGrowth.h"
 #include "app/ResourceLocalizer.h"
@@ -757,7 +758,7 @@ TEST_F(JobFile1D, WriteOntoALockedFileKeepsIt)
     EXPECT_TRUE(shell.captions.isEmpty());
 }
 
-TEST_F(JobFile1D, WriteOntoAReadOnlyFileOrIntoAReadOnlyFolderKeepsIt)
+TEST_F(JobFile1D, WriteOntoAReadOnlyFileKeepsIt)
 {
     if (RunningAsRoot())
         GTEST_SKIP() << "root writes regardless of permissions; the locks are tested instead";
@@ -765,12 +766,36 @@ TEST_F(JobFile1D, WriteOntoAReadOnlyFileOrIntoAReadOnlyFolderKeepsIt)
         EXPECT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
         return std::function<void()>([] {});
     }, true, SystemReason(EACCES));
-    const QString folder = Path(QStringLiteral("folder"));
-    JobFile1DWriteRefused(messages, folder, [folder](const QString&) {
-        EXPECT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
-        return std::function<void()>([folder] { ::chmod(QFile::encodeName(folder).constData(), 0755); });
-    }, false, SystemReason(EACCES));
     EXPECT_TRUE(shell.captions.isEmpty());
+}
+
+// A folder that takes no new file refuses every name in it, the job's own and
+// a new one: the message names the folder and says to save elsewhere. The old
+// file stays and nothing is left beside it.
+TEST_F(JobFile1D, WriteIntoAFolderThatCannotBeWrittenSaysSaveElsewhere)
+{
+    const QString folder = Path(QStringLiteral("closed"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QByteArray old("old job\r\n");
+    PutFileBytes(folder + QStringLiteral("/job.Calidrex"), old);
+    const ClosedFolder closed(folder);
+    if (!closed.Closed())
+        GTEST_SKIP() << "this process writes into any folder (root on a file system without immutable folders)";
+    const int why = ::access(QFile::encodeName(folder).constData(), W_OK) == 0 ? 0 : errno;
+    ASSERT_NE(why, 0);
+    for (const char* name : {"job.Calidrex", "other.Calidrex"}) {
+        SCOPED_TRACE(name);
+        JobFailed = false;
+        messages.Clear();
+        EXPECT_FALSE(Write1DJobFile(folder + QLatin1Char('/') + QLatin1String(name)));
+        EXPECT_TRUE(JobFailed);
+        ASSERT_EQ(messages.Count(), 1);
+        EXPECT_EQ(messages.messages[0].text,
+                  LoadUIText(JobText::FolderNotWritable).arg(QDir::toNativeSeparators(folder), SystemReason(why)));
+        EXPECT_EQ(messages.messages[0].type, mtError);
+    }
+    EXPECT_EQ(FileBytes(folder + QStringLiteral("/job.Calidrex")), old);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("job.Calidrex")});
 }
 
 TEST_F(JobFile1D, WriteOntoAFullDiskKeepsTheOldFile)

@@ -3,7 +3,9 @@
 #include "app/CalidrexDecla.h"
 #include "app/JobChecks.h"
 #include "app/JobFile3D.h"
+#include "app/JobFileCommon.h"
 #include "app/JobView3D.h"
+#include "ClosedFolder.h"
 #include "JobFileTestSupport.h"
 #include "app/ResourceLocalizer.h"
 
@@ -562,19 +564,29 @@ TEST_F(JobFile3D, WriteThatCannotHappenIsReportedAndKeepsTheOldFile)
 
 }
 
+// A folder that takes no new file refuses every name in it: the message names
+// the folder and says to save elsewhere; the old file stays.
 TEST_F(JobFile3D, WriteIntoAReadOnlyFolderKeepsTheOldFile)
 {
-    if (RunningAsRoot())
-        GTEST_SKIP() << "root writes regardless of permissions";
     const QString path = Path(QStringLiteral("job.Calidrex3D"));
     const QByteArray old("old job\r\n");
     PutFileBytes(path, old);
-    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0555), 0);
-    EXPECT_FALSE(Write3DJobFile(path));
-    ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
-    EXPECT_TRUE(JobFailed);
+    const ClosedFolder closed(dir.path());
+    if (!closed.Closed())
+        GTEST_SKIP() << "this process writes into any folder (root on a file system without immutable folders)";
+    const int why = ::access(QFile::encodeName(dir.path()).constData(), W_OK) == 0 ? 0 : errno;
+    ASSERT_NE(why, 0);
+    for (const QString& name : {path, Path(QStringLiteral("other.Calidrex3D"))}) {
+        JobFailed = false;
+        messages.Clear();
+        EXPECT_FALSE(Write3DJobFile(name));
+        EXPECT_TRUE(JobFailed);
+        ASSERT_EQ(messages.Count(), 1);
+        EXPECT_EQ(messages.messages[0].text,
+                  LoadUIText(JobText::FolderNotWritable)
+                      .arg(QDir::toNativeSeparators(dir.path()), QString::fromLocal8Bit(std::strerror(why))));
+    }
     EXPECT_EQ(FileBytes(path), old);
-    EXPECT_TRUE(messages.Has(946));
 }
 
 TEST_F(JobFile3D, CorruptFileLeavesThePreviousJob)

@@ -73,31 +73,36 @@ TEST(TextTables, EveryNumberUsedHasBothLanguages)
     }
 }
 
-// English wording that was once misspelt stays mended (the text numbers stay).
-TEST(TextTables, EnglishTextsHaveNoKnownMisspellings)
+// Wording that was once misspelt stays mended (the text numbers stay).
+TEST(TextTables, TextsHaveNoKnownMisspellings)
 {
+    constexpr int English = 20000, Dutch = 10000;
     const struct {
-        int number;
+        int id;
         const char* wrong;
         const char* right;
     } cases[] = {
-        {58, "everwhere", "everywhere"},
-        {62, "laguage", "ENGLISH language"},
-        {348, "Complexe", "Complex conditions"},
-        {392, nullptr, "calculation process"},
-        {729, "differentation", "differentiation method"},
-        {736, "Nilcolson", "Crank-Nicolson differentiation"},
-        {1048, "methode", "differentiation method is default"},
-        {1194, "differation", "differentiation method"},
-        {1197, "methode", "EXPLICIT differentiation method is default"},
-        {309, "then zero", "larger than zero"},
-        {403, "then zero", "larger than zero"},
+        {English + 58, "everwhere", "everywhere"},
+        {English + 62, "laguage", "ENGLISH language"},
+        {English + 348, "Complexe", "Complex conditions"},
+        {English + 392, nullptr, "calculation process"},
+        {English + 729, "differentation", "differentiation method"},
+        {English + 736, "Nilcolson", "Crank-Nicolson differentiation"},
+        {English + 1048, "methode", "differentiation method is default"},
+        {English + 1194, "differation", "differentiation method"},
+        {English + 1197, "methode", "EXPLICIT differentiation method is default"},
+        {English + 309, "then zero", "larger than zero"},
+        {English + 403, "then zero", "larger than zero"},
+        {English + 404, "then available", "time steps than available"},
+        {English + 1008, "coeffcient", "heat conduction coefficient"},
+        {English + 230, "place step ", "number of place steps is too big"},
+        {Dutch + 320, "Inverteeer", "Inverteer Min & Max"},
     };
     for (const auto& c : cases) {
-        const QString text = LoadUITextById(20000 + c.number);
-        EXPECT_TRUE(text.contains(QLatin1String(c.right))) << c.number << ": " << qPrintable(text);
+        const QString text = LoadUITextById(c.id);
+        EXPECT_TRUE(text.contains(QLatin1String(c.right))) << c.id << ": " << qPrintable(text);
         if (c.wrong) {
-            EXPECT_FALSE(text.contains(QLatin1String(c.wrong))) << c.number << ": " << qPrintable(text);
+            EXPECT_FALSE(text.contains(QLatin1String(c.wrong))) << c.id << ": " << qPrintable(text);
         }
     }
 }

@@ -396,3 +396,36 @@ TEST(PlotRender, LegendLineReachesTheEndOfItsCell)
         EXPECT_EQ(ink.right(), 20) << "width " << width;
     }
 }
+
+// A point handler that takes series off the plot while it is drawn: the plot
+// draws the series still on it, and no other.
+TEST(PlotRender, SeriesTakenOffWhileThePlotIsDrawn)
+{
+    auto plot = MakePlot();
+    auto first = MakeDiagonal(plot.get(), Qt::red, 3);
+    auto second = MakeDiagonal(plot.get(), Qt::blue, 3);
+    auto third = MakeDiagonal(plot.get(), Qt::green, 3);
+    int drawnPoints = 0;
+    first->PointAttr().SetKind(ptCustom);
+    first->PointAttr().SetVisible(true);
+    first->OnDrawCustomPoint = [&](const Tsp_XYLine*, double, double, int, int) {
+        ++drawnPoints;
+        second.reset();
+        third.reset();
+    };
+    QImage img(400, 300, QImage::Format_RGB32);
+    QPainter p(&img);
+    plot->DrawPlot(&p, 400, 300);
+    p.end();
+    EXPECT_GE(drawnPoints, 1);
+    EXPECT_EQ(second, nullptr);
+    // The first series is drawn, the ones taken off are not.
+    bool red = false, blue = false;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            red = red || img.pixelColor(x, y) == QColor(Qt::red);
+            blue = blue || img.pixelColor(x, y) == QColor(Qt::blue);
+        }
+    EXPECT_TRUE(red);
+    EXPECT_FALSE(blue);
+}

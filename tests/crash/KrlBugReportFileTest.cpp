@@ -1,10 +1,13 @@
 #include "crash/KrlBugReportFile.h"
 #include "crash/KrlReport.h"
+#include "crash/KrlWindows.h"
+#include "platform/SaveFile.h"
 
 #include "TestFiles.h"
 #include <gtest/gtest.h>
 
 #include <QStandardPaths>
+#include <QString>
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <memory>
 #include <iterator>
 #include <string>
 #include <sys/file.h>
@@ -541,6 +545,108 @@ TEST_F(KrlBugReportFile, UnusableFileInTheProgramFolderTakesTheFallback)
         fs::remove_all(place);
     }
     fs::remove(fallback);
+}
+
+namespace {
+
+// A window host that notes its message boxes (error boxes marked).
+class TNotingHost final : public TKrlWindows {
+public:
+    void PresentException(const IKXException&) override {}
+    void ShowDetails(const IKXException&) override {}
+    void CloseBox(const IKXException&) override {}
+    TNVModalResult RunAssistant(const WideString&, const IKXException&) override { return nvmCancel; }
+    int CreateProgress(const WideString&, bool) override { return 1; }
+    void AddProgressArea(int, const WideString&, std::int64_t) override {}
+    void SetProgress(int, int, int) override {}
+    void CloseProgress(int) override {}
+    void MessageBox(const WideString&, const WideString& text) override { shown.push_back(WideStrToUtf8(text)); }
+    void ErrorBox(const WideString&, const WideString& text) override { shown.push_back("error: " + WideStrToUtf8(text)); }
+    WideString ChooseSaveFile(const WideString&, const WideString&) override { return {}; }
+    bool PrintReport(const WideString&, const WideString&) override { return false; }
+    void CopyToClipboard(const WideString&) override {}
+    bool OpenUrl(const WideString&) override { return false; }
+    TScreenShot CaptureScreen(bool) override { return nullptr; }
+    std::vector<std::string> shown;
+};
+
+// Saves are refused this file, as the program refuses its own settings files.
+fs::path GuardedFile;
+QString GuardedFault(const QString& path)
+{
+    return SameFileOnDisk(path, QString::fromStdString(GuardedFile.string()))
+               ? QStringLiteral("This is one of the program's settings files.")
+               : QString();
+}
+
+} // namespace
+
+// Whatever keeps a report out of the file meant for it, a refusal too, the
+// report goes to the fallback file, and the user is told where: in a box when
+// the user chose the file or sees the report, always on standard error.
+TEST_F(KrlBugReportFile, RefusedOrUnusableFileSendsTheReportToTheFallbackAndSaysWhere)
+{
+    const std::string name = "krl-told-" + std::to_string(getpid()) + ".txt";
+    const fs::path programPlace = fs::read_symlink("/proc/self/exe").parent_path() / name;
+    const fs::path fallback = WideStrToUtf8(FallbackBugReportFile(Utf8ToWideStr(name)));
+    fs::create_directories(folder);
+    GuardedFile = folder / "settings.ini";
+    SetJobFileGuard(GuardedFault);
+    const auto host = std::make_shared<TNotingHost>();
+    SetWindows(host);
+    const struct {
+        const char* what;
+        bool automatic;
+        bool refused; // else a folder in the file's place
+        TKXShowSetting show;
+        const char* told; // in a box; empty: no box
+    } cases[] = {
+        {"the user's choice is refused", false, true, TKXShowSetting::ssNothing, "a settings file of the program"},
+        {"the user's choice is a folder", false, false, TKXShowSetting::ssNothing, "not a regular file"},
+        {"the setting's file is refused, the report shown", true, true, TKXShowSetting::ssFullBox,
+         "a settings file of the program"},
+        {"the setting's file is a folder, nothing shown", true, false, TKXShowSetting::ssNothing, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path place = c.automatic ? programPlace : folder / "chosen.txt";
+        fs::remove_all(place);
+        fs::remove(fallback);
+        fs::remove(GuardedFile);
+        host->shown.clear();
+        if (c.refused) {
+            std::ofstream(GuardedFile) << "[General]\n";
+            fs::create_symlink(GuardedFile, place);
+        } else {
+            fs::create_directory(place);
+        }
+        TExceptionFacts facts;
+        const IKXException report = TIKXException::NewExceptionReport(0, facts);
+        report->SetBugReportFile(Utf8ToWideStr(name));
+        report->SetShowSetting(c.show);
+        ReportServices().chooseSaveFile = [&](const WideString&, const WideString&) {
+            return Utf8ToWideStr(place.string());
+        };
+        EXPECT_TRUE(SaveBugReportFile(u"", Utf8ToWideStr(Report(CrcA)), *report, c.automatic));
+        EXPECT_EQ(ReadFileBytes(fallback), Report(CrcA) + "\r\n\r\n");
+        EXPECT_EQ(report->GetMailWasSaved(), c.automatic);
+        if (c.refused) {
+            EXPECT_EQ(ReadFileBytes(GuardedFile), "[General]\n");
+        }
+        if (*c.told) {
+            ASSERT_EQ(host->shown.size(), 1u);
+            const std::string& text = host->shown[0];
+            EXPECT_NE(text.find(place.string()), std::string::npos) << text;
+            EXPECT_NE(text.find(c.told), std::string::npos) << text;
+            EXPECT_NE(text.find("It is saved to " + fallback.string()), std::string::npos) << text;
+        } else {
+            EXPECT_EQ(host->shown, std::vector<std::string>{});
+        }
+        fs::remove_all(place);
+    }
+    fs::remove(fallback);
+    SetWindows(nullptr);
+    SetJobFileGuard(nullptr);
 }
 
 TEST(KrlReportText, HeaderValueIsSearchedInTheHeaderByWholeName)

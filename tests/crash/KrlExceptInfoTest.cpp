@@ -93,6 +93,35 @@ TEST(ExceptInfo, ClassNameAndMessageFallBacks)
     }
 }
 
+// A message changed after construction is the one what() gives, in the copy
+// that a throw makes as well, and the one the report reads.
+TEST(ExceptInfo, ChangedMessageIsWhatTheExceptionSays)
+{
+    const struct {
+        const char* name;
+        void (*change)(krl::KrlException&);
+        const char* message;
+    } cases[] = {
+        {"set", [](krl::KrlException& e) { e.Message = u"Gr\u00f6\u00dfe \u20ac"; }, "Größe \u20ac"},
+        {"added to", [](krl::KrlException& e) { e.Message += u", then more"; }, "first, then more"},
+        {"emptied", [](krl::KrlException& e) { e.Message = WideString(); }, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        krltest::ProgramAbort e(u"first");
+        c.change(e);
+        EXPECT_EQ(U8(e.Message), c.message);
+        EXPECT_STREQ(e.what(), c.message);
+        const std::exception_ptr thrown = std::make_exception_ptr(e);
+        try {
+            std::rethrow_exception(thrown);
+        } catch (const std::exception& copy) {
+            EXPECT_STREQ(copy.what(), c.message);
+        }
+        EXPECT_EQ(U8(krl::ExceptObjectMessage(thrown)), *c.message ? c.message : "Unknown");
+    }
+}
+
 TEST(ExceptInfo, ClassNamesAreComparedWithTheirBases)
 {
     const auto abort = std::make_exception_ptr(krltest::ProgramAbort(u"x"));

@@ -139,19 +139,25 @@ TEST_F(KrlMailClientTest, NextHandOffRemovesOldHandOffFolders)
     std::ofstream(work / "send-file") << "not a folder";
     SetAge(work / "send-file", hours(48));
 
-    // Work folders of other runs: gone only when old and holding nothing but old hand-offs.
+    // Work folders of other runs that ended: gone only when old and holding
+    // nothing but old hand-offs. A folder only named like one (a user's) stays
+    // as it is.
     struct Other {
         const char* suffix;
         bool otherFile;
         hours age;
         bool stays;
+        bool marked = true;
     };
     const Other others[] = {{"leftA", false, hours(48), false},
                             {"leftB", true, hours(48), true},
-                            {"leftC", false, hours(1), true}};
+                            {"leftC", false, hours(1), true},
+                            {"users", false, hours(48), true, false}};
     for (const Other& o : others) {
         const fs::path folder = work.parent_path() / (family + o.suffix);
         handOff(folder / "send-x", hours(48));
+        if (o.marked)
+            close(MarkWorkFolder(folder.string()));
         if (o.otherFile)
             std::ofstream(folder / "bugreport.txt") << "b";
         SetAge(folder, o.age);
@@ -173,7 +179,7 @@ TEST_F(KrlMailClientTest, NextHandOffRemovesOldHandOffFolders)
     for (const Other& o : others) {
         SCOPED_TRACE(o.suffix);
         const fs::path folder = work.parent_path() / (family + o.suffix);
-        EXPECT_FALSE(fs::exists(folder / "send-x"));
+        EXPECT_EQ(fs::exists(folder / "send-x"), !o.marked);
         EXPECT_EQ(fs::exists(folder), o.stays);
         fs::remove_all(folder);
     }

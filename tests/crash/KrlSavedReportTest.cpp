@@ -218,3 +218,87 @@ TEST_F(CrashTarget, OtherRequestsToAStoppedHelperAreReportedByTheProgram)
 }
 
 } // namespace
+
+namespace {
+
+std::string FileText(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+// A bug-report file that saves are refused (one of the program's settings
+// files, or a link to one) keeps the report of a real crash out of it: the
+// whole report goes to the fallback file, and the program says where.
+TEST_F(CrashTarget, RefusedBugReportFileSendsTheReportToTheFallback)
+{
+    const std::string name = "krl-refused-" + std::to_string(getpid()) + ".txt";
+    const fs::path place = fs::path(KRL_CRASH_TARGET).parent_path() / name;
+    const fs::path fallback = fs::path(std::getenv("XDG_CONFIG_HOME")) / "krl_crash_target" / name;
+    const std::string settingsText = "[General]\nkept=1\n";
+    const fs::path settings = fFolder / "settings.ini";
+    const struct {
+        const char* what;
+        bool link;
+    } cases[] = {{"a link to a settings file", true}, {"a settings file", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(place);
+        fs::remove(fallback);
+        fs::remove(fFolder / "lines.txt");
+        std::ofstream(c.link ? settings : place, std::ios::binary) << settingsText;
+        if (c.link)
+            fs::create_symlink(settings, place);
+        setenv("KRL_TARGET_BUG_FILE", name.c_str(), 1);
+        setenv("KRL_TARGET_GUARDED", (c.link ? settings : place).c_str(), 1);
+        const TRun run = Run("savesegv");
+        unsetenv("KRL_TARGET_BUG_FILE");
+        unsetenv("KRL_TARGET_GUARDED");
+        EXPECT_EQ(run.exitCode, 1);
+        const auto [pid, faultAt] = PidAndFaultTime(run);
+        ASSERT_GT(pid, 0);
+
+        EXPECT_EQ(FileText(c.link ? settings : place), settingsText);
+        EXPECT_EQ(fs::is_symlink(place), c.link);
+        const std::string errors = FileText(fFolder / "stderr.txt");
+        EXPECT_NE(errors.find("This is one of the program's settings files."), std::string::npos) << errors;
+        EXPECT_NE(errors.find("It is saved to " + fallback.string()), std::string::npos)
+            << errors;
+        ASSERT_TRUE(fs::exists(fallback)) << "the report is nowhere\n" << errors;
+        const TSavedReport r = ReadSavedReport(fallback);
+        EXPECT_EQ(r.Field("process id"), HexPid(pid));
+        EXPECT_EQ(r.Field("exception class"), "EAccessViolation");
+        EXPECT_EQ(r.Field("callstack crc").size(), 31u) << r.Field("callstack crc");
+        for (const char* title : {"modules:", "processes:", "hardware:", "disassembling:", "cpu registers:", "stack dump:"})
+            EXPECT_NE(r.Section(title), nullptr) << "no section " << title;
+        EXPECT_NE(r.SectionText("cpu registers:").find("rbx = 1111222233334444"), std::string::npos);
+        const std::string mainTitle = "main thread (" + HexPid(pid) + ")";
+        EXPECT_NE(r.SectionText(mainTitle).find("FaultWithKnownRegisters"), std::string::npos) << r.SectionText(mainTitle);
+        EXPECT_NE(r.Section("report worker ("), nullptr) << "the other thread is not listed";
+        EXPECT_EQ(FileText(fallback).substr(FileText(fallback).size() - 4), "\r\n\r\n");
+        fs::remove(place);
+        fs::remove(fallback);
+    }
+}
+
+// A program's name has no extension: a program named Calc.Tool keeps its
+// whole name in its work folder and its fallback folder.
+TEST_F(CrashTarget, ProgramNameWithADotIsKeptWhole)
+{
+    fProgram = (fFolder / "Calc.Tool").string();
+    fs::copy_file(KRL_CRASH_TARGET, fProgram);
+    fs::permissions(fProgram, fs::perms::owner_all);
+    const TRun run = Run("workfolder");
+    EXPECT_EQ(run.exitCode, 0);
+    std::string work, fallback;
+    for (const auto& l : run.lines) {
+        if (l.rfind("work=", 0) == 0)
+            work = l.substr(5);
+        if (l.rfind("fallback=", 0) == 0)
+            fallback = l.substr(9);
+    }
+    EXPECT_EQ(fs::path(work).parent_path().filename().string().rfind("Calc.Tool.Krellix.", 0), 0u) << work;
+    EXPECT_EQ(fallback, (fs::path(std::getenv("XDG_CONFIG_HOME")) / "Calc.Tool" / "bugreport.txt").string());
+}

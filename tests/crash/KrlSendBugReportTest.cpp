@@ -11,13 +11,17 @@
 #include "crash/KrlStoredPassword.h"
 #include "crash/KrlTools.h"
 #include "crash/KrlWindows.h"
+#include "platform/SaveFile.h"
 
 #include <gtest/gtest.h>
+
+#include <QString>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -251,6 +255,45 @@ TEST_F(KrlSendBugReportTest, CutMailBodyNamesTheFileThatHoldsTheReport)
     EXPECT_EQ(SendRequestOfSettings(*report, text, false).savedReportFile, fallback);
     fs::remove_all(place);
     fs::remove(WideStrToUtf8(fallback));
+}
+
+namespace {
+
+// Saves are refused this file, as the program refuses its own settings files.
+fs::path RefusedHistory;
+QString RefusedHistoryFault(const QString& path)
+{
+    return SameFileOnDisk(path, QString::fromStdString(RefusedHistory.string()))
+               ? QStringLiteral("This is one of the program's settings files.")
+               : QString();
+}
+
+} // namespace
+
+// A bug-report file that saves are refused (a settings file the setting names)
+// is no history of reports: a send neither attaches it nor empties it.
+TEST_F(KrlSendBugReportTest, AFileSavesAreRefusedIsNeitherSentNorEmptied)
+{
+    const std::string kept = "[General]\nkept=1\n";
+    std::ofstream(history, std::ios::binary) << kept;
+    RefusedHistory = history;
+    SetJobFileGuard(RefusedHistoryFault);
+    std::string data;
+    TFakeServer server([&](TFakeConn& conn) { MailServer(conn, true, data); }, 2);
+    report->SetMailAsSmtpClient(true);
+    report->SetSmtpServer("localhost");
+    report->SetSmtpPort(std::uint32_t(server.port()));
+    EXPECT_EQ(SendBugReportNow(Utf8ToWideStr(Report), nullptr, report, false, true), scSent);
+    SetJobFileGuard(nullptr);
+    std::ifstream in(history, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), kept);
+    const size_t start = data.find("filename=");
+    ASSERT_NE(start, std::string::npos);
+    const size_t body = data.find("\r\n\r\n", start) + 4;
+    std::string lines = data.substr(body, data.find("\r\n--", body) - body);
+    std::erase(lines, '\r');
+    std::erase(lines, '\n');
+    EXPECT_EQ(Base64DecodeStr(lines), Report + "\r\n\r\n");
 }
 
 TEST_F(KrlSendBugReportTest, BackgroundSendReturnsAtOnceAndEnds)

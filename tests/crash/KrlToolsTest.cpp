@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -149,6 +150,39 @@ TEST(ProcessServices, WorkFolderIsPrivateAndClearedByItsOwnFiles)
     ClearBugReportTempFolder();
 }
 
+namespace {
+
+// A work folder as a run makes it: named, marked and locked. The run's lock
+// stays with `holder` (a child process that lives on), or goes at once (a run
+// that has ended).
+fs::path MakeRunFolder(const fs::path& folder, pid_t holder = 0)
+{
+    fs::create_directory(folder);
+    fs::permissions(folder, fs::perms::owner_all);
+    const int lock = MarkWorkFolder(folder.string());
+    EXPECT_GE(lock, 0) << folder;
+    if (holder == 0)
+        close(lock);
+    return folder;
+}
+
+// A child process that holds the descriptors it was given until it is killed.
+pid_t Holder(int lock)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        pause();
+        _exit(0);
+    }
+    close(lock);
+    return pid;
+}
+
+} // namespace
+
+// A folder only named like a work folder is a user's: it stays with its files,
+// and so does a copy of a run's folder. A run's folder (marked when it was
+// made) goes once its run has ended, never while the run lives.
 TEST(ProcessServices, WorkFoldersOfEndedRunsAreClearedAtStart)
 {
     const std::string own = L(GetBugReportTempFolder());
@@ -156,6 +190,7 @@ TEST(ProcessServices, WorkFoldersOfEndedRunsAreClearedAtStart)
     const fs::path parent = fs::path(own).parent_path().parent_path();
     const std::string prefix = fs::read_symlink("/proc/self/exe").stem().string() + ".Krellix.";
     EXPECT_EQ(fs::path(own).parent_path().filename().string().rfind(prefix + std::to_string(getpid()) + ".", 0), 0u);
+    EXPECT_TRUE(fs::is_regular_file(fs::path(own) / WorkFolderMarkName)) << "marked when made";
 
     // The id of a process that has ended (and was reaped).
     const pid_t child = fork();
@@ -164,77 +199,79 @@ TEST(ProcessServices, WorkFoldersOfEndedRunsAreClearedAtStart)
     ASSERT_GT(child, 0);
     waitpid(child, nullptr, 0);
     const std::string ended = std::to_string(child);
-    const std::string running = std::to_string(getppid());
 
     const fs::path outside = fs::temp_directory_path() / ("krl-outside-" + std::to_string(getpid()));
     fs::create_directories(outside);
     std::ofstream(outside / "keep.txt") << "keep";
 
+    const fs::path endedRun = MakeRunFolder(parent / (prefix + ended + ".abc123"));
+    const fs::path liveFolder = parent / (prefix + ended + ".live01");
+    fs::create_directory(liveFolder);
+    const pid_t live = Holder(MarkWorkFolder(liveFolder.string()));
+    const fs::path users = parent / (prefix + "99999.abcdef"); // a user's, named like one
+    fs::create_directory(users);
+    const fs::path copied = parent / (prefix + ended + ".copy01"); // a copy of a run's folder
+    fs::copy(MakeRunFolder(parent / (prefix + ended + ".orig01")), copied);
+    fs::remove_all(parent / (prefix + ended + ".orig01"));
+    const fs::path oddName = MakeRunFolder(parent / (prefix + ended + ".short"));
     struct TCase {
-        std::string name;
+        fs::path folder;
         bool removed;
     };
     const TCase cases[] = {
-        {prefix + ended + ".abc123", true},          // ended run: emptied and removed
-        {prefix + running + ".abc123", false},       // a run that goes on
-        {prefix + ended + ".short", false},          // not a name this program makes
-        {prefix + "x" + ended + ".abc123", false},
-        {"other." + prefix.substr(prefix.find('.') + 1) + ended + ".abc123", false},
-    };
+        {endedRun, true}, {liveFolder, false}, {users, false}, {copied, false}, {oddName, false}};
     for (const TCase& c : cases) {
-        fs::create_directory(parent / c.name);
-        std::ofstream(parent / c.name / "bugreport.zip") << "report";
-        fs::create_symlink(outside / "keep.txt", parent / c.name / "shot.png");
+        std::ofstream(c.folder / "notes.txt") << "keep";
+        fs::create_symlink(outside / "keep.txt", c.folder / "shot.png");
     }
     // A link named like a stale folder is never followed into its target.
     const fs::path linked = parent / (prefix + ended + ".link01");
     fs::create_directory_symlink(outside, linked);
     // A folder inside a stale folder keeps it.
-    const fs::path nested = parent / (prefix + ended + ".nest01");
+    const fs::path nested = MakeRunFolder(parent / (prefix + ended + ".nest01"));
     fs::create_directories(nested / "inner");
 
     ClearStaleBugReportTempFolders();
     for (const TCase& c : cases) {
-        EXPECT_EQ(!fs::exists(parent / c.name), c.removed) << c.name;
+        EXPECT_EQ(!fs::exists(c.folder), c.removed) << c.folder;
         if (!c.removed)
-            fs::remove_all(parent / c.name);
+            EXPECT_TRUE(fs::exists(c.folder / "notes.txt")) << c.folder;
     }
     EXPECT_TRUE(fs::exists(outside / "keep.txt")) << "what a link points to stays";
     EXPECT_TRUE(fs::is_symlink(linked));
     EXPECT_TRUE(fs::exists(nested / "inner"));
     EXPECT_TRUE(fs::exists(own)) << "this run's own folder stays";
+
+    // Once the live run has ended, its folder goes too.
+    kill(live, SIGKILL);
+    waitpid(live, nullptr, 0);
+    ClearStaleBugReportTempFolders();
+    EXPECT_FALSE(fs::exists(liveFolder));
+    for (const TCase& c : cases)
+        fs::remove_all(c.folder);
     fs::remove(linked);
     fs::remove_all(nested);
     fs::remove_all(outside);
     ClearBugReportTempFolder();
 }
 
-// Work folders named after child processes: one killed, one still running, and
-// one whose id a newer process has taken since the folder was last changed.
+// Work folders of a killed run and of a running one: the killed run's files
+// go with its old mail hand-offs; a young hand-off (a mail being written) stays.
 TEST(ProcessServices, WorkFoldersOfKilledRunsGoAtStartWithTheirOldMailHandOffs)
 {
     const std::string own = L(GetBugReportTempFolder());
     ASSERT_FALSE(own.empty());
     const fs::path parent = fs::path(own).parent_path().parent_path();
     const std::string prefix = fs::read_symlink("/proc/self/exe").stem().string() + ".Krellix.";
-    const auto child = [] {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            pause();
-            _exit(0);
-        }
-        return pid;
-    };
-    const pid_t killed = child(), running = child(), zombie = child();
-    ASSERT_GT(killed, 0);
-    ASSERT_GT(running, 0);
-    ASSERT_GT(zombie, 0);
-    const auto age = [](const fs::path& p, std::chrono::hours hours) {
-        fs::last_write_time(p, fs::file_time_type::clock::now() - hours);
-    };
-    const auto workFolder = [&](pid_t pid, const char* ending) {
-        const fs::path folder = parent / (prefix + std::to_string(pid) + ending);
+    const auto workFolder = [&](const char* ending, pid_t* holder) {
+        const fs::path folder = parent / (prefix + "12345" + ending);
         fs::create_directory(folder);
+        const int lock = MarkWorkFolder(folder.string());
+        EXPECT_GE(lock, 0);
+        if (holder)
+            *holder = Holder(lock);
+        else
+            close(lock);
         std::ofstream(folder / "bugreport.txt") << "report";
         return folder;
     };
@@ -247,41 +284,32 @@ TEST(ProcessServices, WorkFoldersOfKilledRunsGoAtStartWithTheirOldMailHandOffs)
         fs::last_write_time(folder, fs::file_time_type::clock::now() - folderAge);
     };
     using std::chrono::hours;
-    const fs::path oldMail = workFolder(killed, ".mail01");
+    const fs::path oldMail = workFolder(".mail01", nullptr);
     handOff(oldMail, "send-old001", hours(48), hours(48));
-    const fs::path youngMail = workFolder(killed, ".mail02");
+    const fs::path youngMail = workFolder(".mail02", nullptr);
     handOff(youngMail, "send-new001", hours(1), hours(1));
-    const fs::path mixed = workFolder(killed, ".mail03");
+    const fs::path mixed = workFolder(".mail03", nullptr);
     handOff(mixed, "send-old002", hours(48), hours(0));
     fs::create_directory(mixed / "other");
-    const fs::path live = workFolder(running, ".live01");
+    pid_t running = 0;
+    const fs::path live = workFolder(".live01", &running);
     handOff(live, "send-old003", hours(48), hours(0));
-    const fs::path taken = workFolder(running, ".taken1");
-    age(taken, hours(2)); // last changed before the running child started
-    const fs::path uncollected = workFolder(zombie, ".zombi1");
 
-    kill(killed, SIGKILL);
-    waitpid(killed, nullptr, 0);
-    // Ended, but not yet collected by its parent.
-    kill(zombie, SIGKILL);
-    ASSERT_EQ(waitid(P_PID, id_t(zombie), nullptr, WEXITED | WNOWAIT), 0);
     ClearStaleBugReportTempFolders();
-    waitpid(zombie, nullptr, 0);
 
     EXPECT_FALSE(fs::exists(oldMail)) << "an ended run's folder goes with its old mail hand-off";
     EXPECT_TRUE(fs::exists(youngMail / "send-new001" / "bugreport.zip")) << "a mail being written keeps its files";
     EXPECT_FALSE(fs::exists(youngMail / "bugreport.txt"));
+    EXPECT_TRUE(fs::exists(youngMail / WorkFolderMarkName)) << "a folder kept stays marked";
     EXPECT_FALSE(fs::exists(mixed / "send-old002"));
     EXPECT_TRUE(fs::exists(mixed / "other")) << "a folder this program does not make stays";
     EXPECT_TRUE(fs::exists(live / "send-old003" / "bugreport.zip")) << "a running program keeps everything";
     EXPECT_TRUE(fs::exists(live / "bugreport.txt"));
-    EXPECT_FALSE(fs::exists(taken)) << "an id taken by a newer process no longer owns the folder";
-    EXPECT_FALSE(fs::exists(uncollected)) << "a process that ended and waits to be collected";
     EXPECT_TRUE(fs::exists(own));
 
     kill(running, SIGKILL);
     waitpid(running, nullptr, 0);
-    for (const fs::path& p : {youngMail, mixed, live, taken})
+    for (const fs::path& p : {youngMail, mixed, live})
         fs::remove_all(p);
 }
 
@@ -316,6 +344,16 @@ TEST(ProcessServices, SettingsStoreAsRegistry)
     EXPECT_FALSE(DeleteRegistryValue(TRegistryRoot::rrCurrentUser, key, u"Name"));
     EXPECT_EQ(ReadRegistryString(TRegistryRoot::rrCurrentUser, key, u"Name"), u"");
     EXPECT_FALSE(WriteRegistryString(TRegistryRoot::rrLocalMachine, key, u"Name", u"x"));
+
+    // A value and a key of one name: deleting the value leaves the key.
+    const auto root = TRegistryRoot::rrCurrentUser;
+    ASSERT_TRUE(WriteRegistryString(root, u"Software\\P", u"Sub", u"v1"));
+    ASSERT_TRUE(WriteRegistryString(root, u"Software\\P\\Sub", u"Inner", u"v2"));
+    EXPECT_TRUE(DeleteRegistryValue(root, u"Software\\P", u"Sub"));
+    EXPECT_EQ(ReadRegistryString(root, u"Software\\P", u"Sub"), u"");
+    EXPECT_EQ(ReadRegistryString(root, u"Software\\P\\Sub", u"Inner"), u"v2");
+    EXPECT_FALSE(DeleteRegistryValue(root, u"Software\\P", u"Sub\\Inner"));
+    EXPECT_TRUE(DeleteRegistryValue(root, u"Software\\P\\Sub", u"Inner"));
 }
 
 TEST(ProcessServices, SpecialFolders)

@@ -320,3 +320,53 @@ TEST(PdfObjects, ContainersOwnEachObjectOnce)
         c.run();
     }
 }
+
+// A direct container never owns itself, nor a container that holds it: such an
+// add is refused and each object stays where it was.
+TEST(PdfObjects, ContainersNeverHoldThemselves)
+{
+    TPdfDocument doc;
+    TPdfXref* x = doc.Xref();
+    const struct {
+        const char* name;
+        std::function<void()> run;
+    } cases[] = {
+        {"an array to itself",
+         [&] {
+             auto a = std::make_unique<TPdfArray>(x);
+             EXPECT_THROW(a->AddItem(a.get()), EPdfInvalidOperation);
+             EXPECT_THROW(a->InsertItem(0, a.get()), EPdfInvalidOperation);
+             EXPECT_EQ(a->ItemCount(), 0);
+         }},
+        {"a dictionary to itself",
+         [&] {
+             auto d = std::make_unique<TPdfDictionary>(x);
+             EXPECT_THROW(d->AddItem("Self", d.get()), EPdfInvalidOperation);
+             EXPECT_EQ(d->ItemCount(), 0);
+         }},
+        {"an array to a dictionary it holds, through another array",
+         [&] {
+             auto outer = std::make_unique<TPdfArray>(x);
+             auto* d = new TPdfDictionary(x);
+             auto* inner = new TPdfArray(x);
+             outer->AddItem(d);
+             d->AddItem("A", inner);
+             EXPECT_THROW(inner->AddItem(outer.get()), EPdfInvalidOperation);
+             EXPECT_THROW(d->AddItem("O", outer.get()), EPdfInvalidOperation);
+             EXPECT_EQ(Written(doc, *outer), "[<</A[]>>]");
+         }},
+        {"a stream to its own attributes",
+         [&] {
+             auto s = std::make_unique<TPdfStream>(&doc, true);
+             EXPECT_THROW(s->Attributes()->AddItem("Self", s.get()), EPdfInvalidOperation);
+             auto* a = new TPdfArray(x);
+             s->Attributes()->AddItem("A", a);
+             EXPECT_THROW(a->AddItem(s.get()), EPdfInvalidOperation);
+             EXPECT_EQ(a->ItemCount(), 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.run();
+    }
+}

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace qpdf;
@@ -328,4 +329,64 @@ TEST(ReportColumns, GroupsDrawLikeTheSameContentWrittenDirectly)
             ink += direct.pixel(x, y) != qRgb(255, 255, 255);
     EXPECT_GT(ink, 1000);
     EXPECT_EQ(direct, grouped);
+}
+
+// Handlers called in the middle of drawing rows, header rows or header lines
+// (a page break's, the text handler) may change what is being drawn: the drawing
+// goes on with what it started with, or with the columns there are now.
+TEST(ReportColumns, HandlersChangingWhatIsBeingDrawn)
+{
+    const struct {
+        const char* name;
+        std::function<void(TGDIPages&)> write;
+        QString expected; // a text the document holds
+    } cases[] = {
+        {"the columns, by a row's page break",
+         [](TGDIPages& pages) {
+             pages.WordWrapLeftCols = true;
+             pages.AddColumns({50, 50}, TColAlign::caLeft);
+             FillUntil(pages, 1);
+             pages.OnNewPage = [&pages](int) {
+                 pages.ClearColumns();
+                 pages.AddColumns({100}, TColAlign::caLeft);
+             };
+             pages.DrawTextAcrossCols({QStringLiteral("wrapped\nrow"), QStringLiteral("gone")});
+         },
+         QStringLiteral("wrapped")},
+        {"the header rows, by a page break within them",
+         [](TGDIPages& pages) {
+             pages.AddColumns({50, 50}, TColAlign::caLeft);
+             for (int i = 0; i < 80; ++i)
+                 pages.AddColumnHeaders({QStringLiteral("h%1").arg(i), QStringLiteral("-")});
+             pages.OnNewPage = [&pages](int count) {
+                 if (count == 3)
+                     pages.ClearColumnHeaders();
+             };
+             pages.DrawTextAcrossCols({QStringLiteral("x"), QStringLiteral("y")});
+         },
+         QStringLiteral("h79")},
+        {"the header lines, by the text handler",
+         [](TGDIPages& pages) {
+             // Texts of their own (not literals), which ClearHeaders frees.
+             pages.AddTextToHeader(QString::fromUtf8("first"));
+             pages.AddTextToHeader(QString::fromUtf8("second"));
+             pages.OnStringToUnicode = [&pages](const QString& s) {
+                 if (s == QStringLiteral("first"))
+                     pages.ClearHeaders();
+                 return s;
+             };
+             pages.DrawText(QStringLiteral("body"));
+         },
+         QStringLiteral("second")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TGDIPages pages;
+        pages.BeginDoc();
+        c.write(pages);
+        pages.OnNewPage = nullptr;
+        pages.OnStringToUnicode = nullptr;
+        pages.EndDoc();
+        EXPECT_TRUE(AllStrings(pages).contains(c.expected)) << AllStrings(pages).join(u' ').toStdString();
+    }
 }

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -173,4 +174,65 @@ TEST(RegistryIni, WriteAnswersWhetherTheValueReachedTheFile)
         EXPECT_EQ(after.ReadString(QStringLiteral("B"), QStringLiteral("C"), QString()), QStringLiteral("new"));
         QFile::remove(file);
     }
+}
+
+// A value and a sub-key of one name ("Sub" beside "Sub\Inner") are two things
+// for every operation, also in a file with a line that does not parse; a
+// value name that is a path or empty names neither.
+TEST(RegistryIni, AValueAndASubKeyOfOneNameStayApart)
+{
+    const QString file = TRegistryIni::FileName();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+    const QString key = QStringLiteral("Software\\P"), sub = QStringLiteral("Sub"), inner = QStringLiteral("Inner");
+    struct TState {
+        QString value, innerValue; // empty: gone
+        bool subKey;
+    };
+    struct Case {
+        const char* what;
+        std::function<bool(TRegistryIni&)> operation;
+        bool answer;
+        TState after;
+    };
+    const TState both{QStringLiteral("v1"), QStringLiteral("v2"), true};
+    const Case cases[] = {
+        {"delete the value", [&](TRegistryIni& r) { return r.DeleteValue({}, sub); }, true, {{}, both.innerValue, true}},
+        {"erase the sub-key", [&](TRegistryIni& r) { return r.EraseSection(sub); }, true, {both.value, {}, false}},
+        {"delete the sub-key's value", [&](TRegistryIni& r) { return r.DeleteValue(sub, inner); }, true,
+         {both.value, {}, false}},
+        {"delete by a path", [&](TRegistryIni& r) { return r.DeleteValue({}, QStringLiteral("Sub\\Inner")); }, false, both},
+        {"write by a path", [&](TRegistryIni& r) { return r.WriteString({}, QStringLiteral("Sub/Inner"), QStringLiteral("x")); },
+         false, both},
+        {"write without a name", [&](TRegistryIni& r) { return r.WriteString(sub, {}, QStringLiteral("x")); }, false, both},
+        {"delete without a name", [&](TRegistryIni& r) { return r.DeleteValue(sub, {}); }, false, both},
+    };
+    for (const char* before : {"[General]\r\nA=1\r\n", "[General\r\nx\r\n"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " in " + before);
+            QFile::remove(file);
+            {
+                QFile f(file);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write(before);
+            }
+            {
+                TRegistryIni reg(key);
+                ASSERT_TRUE(reg.WriteString({}, sub, both.value));
+                ASSERT_TRUE(reg.WriteString(sub, inner, both.innerValue));
+                EXPECT_EQ(c.operation(reg), c.answer);
+            }
+            const TRegistryIni reg(key);
+            EXPECT_EQ(reg.ReadString({}, sub, {}), c.after.value);
+            EXPECT_EQ(reg.ValueExists({}, sub), !c.after.value.isEmpty());
+            EXPECT_EQ(reg.ReadSection({}), c.after.value.isEmpty() ? QStringList() : QStringList{sub});
+            EXPECT_EQ(reg.ReadString(sub, inner, {}), c.after.innerValue);
+            EXPECT_EQ(reg.SectionExists(sub), c.after.subKey);
+            EXPECT_EQ(reg.ReadSections(), c.after.subKey ? QStringList{sub} : QStringList());
+            // Neither is read through the other's name.
+            EXPECT_EQ(reg.ReadString({}, QStringLiteral("Sub/Inner"), QStringLiteral("d")), QStringLiteral("d"));
+            EXPECT_FALSE(reg.ValueExists({}, QStringLiteral("Sub\\Inner")));
+            EXPECT_EQ(reg.ReadString(sub, {}, QStringLiteral("d")), QStringLiteral("d"));
+        }
+    }
+    QFile::remove(file);
 }

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -152,48 +153,154 @@ TEST(SaveFile, ScratchFileIsCreatedAnewNeverThroughAName)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size(), 3);
 }
 
-// The scratch files of runs that ended go: named as a run names them, unlocked,
-// and holding what a run writes there (they begin as it begins). A file of
-// such a name that holds anything else is a user's and stays, and so does one
-// that a live run holds locked.
+// A name the program made is never written through: a link there goes and the
+// new file takes its place, whether it led to a file of the user's, to one of
+// another user or nowhere. A name the user chose keeps the desktop's rule: the
+// link stays and its target takes the save (a read-only target is refused).
+TEST(SaveFile, MadeNameReplacesALinkNeverItsTarget)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString own = dir.filePath(QStringLiteral("precious.txt"));
+    const QString others = dir.filePath(QStringLiteral("others.txt"));
+    const struct {
+        const char* what;
+        QString target;
+        bool readOnly; // of another user: not ours to write
+    } cases[] = {
+        {"a file of the user's", own, false},
+        {"a file of another user", others, true},
+        {"nothing (a dangling link)", dir.filePath(QStringLiteral("missing.txt")), false},
+    };
+    for (const auto& c : cases) {
+        for (const TSaveName name : {TSaveName::Made, TSaveName::Chosen}) {
+            SCOPED_TRACE(std::string(c.what) + (name == TSaveName::Made ? ", made" : ", chosen"));
+            QFile::remove(own);
+            QFile::remove(others);
+            PutSaveTestBytes(own, "precious\n");
+            PutSaveTestBytes(others, "another user's\n");
+            // Owned by nobody when we may give it away, read-only to us either way.
+            [[maybe_unused]] const int given = ::chown(QFile::encodeName(others).constData(), 65534, 65534);
+            ASSERT_EQ(::chmod(QFile::encodeName(others).constData(), 0444), 0);
+            const QByteArray before = SaveTestBytes(c.target);
+            const QString link = dir.filePath(QStringLiteral("job.TMU"));
+            QFile::remove(link);
+            ASSERT_TRUE(QFile::link(c.target, link));
+
+            QString reason;
+            const bool saved = ReplaceFileBytes(link, "the report\n", &reason, name);
+            const bool exists = QFileInfo::exists(c.target);
+            if (name == TSaveName::Made) {
+                EXPECT_TRUE(saved) << reason.toStdString();
+                EXPECT_FALSE(QFileInfo(link).isSymLink());
+                EXPECT_EQ(SaveTestBytes(link), QByteArray("the report\n"));
+                EXPECT_EQ(SaveTestBytes(c.target), before);
+                EXPECT_EQ(QFileInfo::exists(c.target), exists);
+                EXPECT_EQ(SaveTargetFault(link, name), QString());
+            } else if (c.readOnly) {
+                EXPECT_FALSE(saved);
+                EXPECT_EQ(reason, SaveRefusalText(TSaveRefusal::ReadOnly));
+                EXPECT_EQ(SaveTestBytes(c.target), before);
+            } else {
+                EXPECT_TRUE(saved) << reason.toStdString();
+                EXPECT_EQ(SaveTestBytes(link), QByteArray("the report\n"));
+            }
+            // Never a temporary file left beside it.
+            EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden), QStringList());
+            ::chmod(QFile::encodeName(others).constData(), 0644);
+        }
+    }
+}
+
+// A run's scratch file is named from its own identity and locked while the run
+// holds it; it grows by what is added, and a save to it fails once something
+// else has taken its name (nothing is written there then).
+TEST(SaveFile, ScratchFileIsNamedByItsIdentity)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString beside = dir.filePath(QStringLiteral("job.TMU"));
+    TScratchFile scratch;
+    QString reason;
+    ASSERT_TRUE(scratch.Create(beside, QStringLiteral(".TMU.part"), &reason)) << reason.toStdString();
+    const QString path = scratch.Path();
+    const QString name = QFileInfo(path).fileName();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^calidrex-[a-z0-9]{8}\\.TMU\\.part$")).match(name).hasMatch())
+        << name.toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+    ASSERT_TRUE(scratch.Put("**** a report", &reason));
+    ASSERT_TRUE(scratch.Put("**** a report so far", &reason));
+    EXPECT_EQ(SaveTestBytes(path), QByteArray("**** a report so far"));
+    // Locked: no one else gets its lock while the run holds it.
+    const int other = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
+    ::close(other);
+
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir().mkdir(path));
+    EXPECT_FALSE(scratch.Put("**** a report so far, and more", &reason));
+    EXPECT_EQ(reason, SaveRefusalText(TSaveRefusal::NotRegular));
+    scratch.Remove();
+    EXPECT_TRUE(QFileInfo(path).isDir()) << "only the run's own file goes";
+}
+
+// The scratch files of runs that ended go: named from their own identity, of
+// one link, unlocked. A file only named like one stays whatever it holds (a
+// user's notes, a copy of a run's file), and so does a live run's file, one
+// with a second name, and a link.
 TEST(SaveFile, OnlyScratchFilesARunWroteAreRemoved)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QList<QByteArray> starts = {"{\\rtf1 a report", "**** a report"};
-    const struct {
-        const char* name;
-        QByteArray bytes;
-        bool removed;
-    } cases[] = {
-        {"calidrex-abcdefgh.TMU.part", "X\n", false},
-        {"calidrex-abcdefg1.TMU.part", "{\\rtf1 a report so far", true},
-        {"calidrex-abcdefg2.TMU.part", "**** a report so far", true},
-        {"calidrex-abcdefg3.TMU.part.x1y2z3w4.tmp", "**** a report half", true},
-        {"calidrex-abcdefg4.TMU.part.x1y2z3w4.tmp", "a user's", false},
-        {"calidrex-abcdefg5.TMU.part", "", false},
-        {"calidrex-abcdefg6.TMU.part", "**** a rep", false},
-        {"calidrex-abcdefg7.TMU.part", " **** a report", false},
-        {"calidrex-abcdefg8.TMU.partx", "**** a report", false},
+    const QString beside = dir.filePath(QStringLiteral("job.TMU"));
+    const QString suffix = QStringLiteral(".TMU.part");
+    const QByteArray report = "****   C a l i d r e x  ****\r\na report so far";
+    // A run that ended without removing its file (killed): its name, as the run saw it.
+    const auto endedRun = [&] {
+        int pipe[2];
+        EXPECT_EQ(::pipe(pipe), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(pipe[0]);
+            auto* scratch = new TScratchFile; // never destroyed: the run ends as if killed
+            const bool made = scratch->Create(beside, suffix) && scratch->Put(report);
+            const QByteArray path = made ? QFile::encodeName(scratch->Path()) : QByteArray();
+            [[maybe_unused]] const ssize_t sent = ::write(pipe[1], path.constData(), size_t(path.size()));
+            ::_exit(0);
+        }
+        ::close(pipe[1]);
+        char path[4096];
+        const ssize_t got = ::read(pipe[0], path, sizeof path);
+        ::close(pipe[0]);
+        ::waitpid(child, nullptr, 0);
+        return got > 0 ? QFile::decodeName(QByteArray(path, got)) : QString();
     };
-    for (const auto& c : cases)
-        PutSaveTestBytes(dir.filePath(QLatin1String(c.name)), c.bytes);
-    // The file of a live run: its lock is held.
-    const QString live = dir.filePath(QStringLiteral("calidrex-live0000.TMU.part"));
-    PutSaveTestBytes(live, "**** a report, live");
-    const int liveFd = ::open(QFile::encodeName(live).constData(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(liveFd, 0);
-    ASSERT_EQ(::flock(liveFd, LOCK_EX), 0);
+    const QString ended = endedRun(), secondName = endedRun();
+    ASSERT_FALSE(ended.isEmpty());
+    ASSERT_FALSE(secondName.isEmpty());
+    const QString userLink = dir.filePath(QStringLiteral("kept.TMU"));
+    ASSERT_EQ(::link(QFile::encodeName(secondName).constData(), QFile::encodeName(userLink).constData()), 0);
+    TScratchFile live;
+    ASSERT_TRUE(live.Create(beside, suffix));
+    ASSERT_TRUE(live.Put(report));
+    const QString copy = dir.filePath(QStringLiteral("calidrex-copy0001.TMU.part"));
+    ASSERT_TRUE(QFile::copy(ended, copy));
+    const QString notes = dir.filePath(QStringLiteral("calidrex-mynotes1.TMU.part"));
+    PutSaveTestBytes(notes, "****   C a l i d r e x  ****\nkeep me\n");
+    const QString victim = dir.filePath(QStringLiteral("victim.txt"));
+    PutSaveTestBytes(victim, report);
+    const QString link = dir.filePath(QStringLiteral("calidrex-linklink.TMU.part"));
+    ASSERT_TRUE(QFile::link(victim, link));
 
-    RemoveEndedScratchFilesBeside(dir.filePath(QStringLiteral("job.TMU")), QStringLiteral(".TMU.part"), starts);
-    ::close(liveFd);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(QFileInfo::exists(dir.filePath(QLatin1String(c.name))), !c.removed);
-        if (!c.removed)
-            EXPECT_EQ(SaveTestBytes(dir.filePath(QLatin1String(c.name))), c.bytes);
-    }
-    EXPECT_EQ(SaveTestBytes(live), QByteArray("**** a report, live"));
+    RemoveEndedScratchFilesBeside(beside, suffix);
+    EXPECT_FALSE(QFileInfo::exists(ended));
+    EXPECT_TRUE(QFileInfo::exists(secondName)) << "a file with a second name is no longer the run's alone";
+    EXPECT_EQ(SaveTestBytes(live.Path()), report);
+    EXPECT_EQ(SaveTestBytes(copy), report);
+    EXPECT_EQ(SaveTestBytes(notes), QByteArray("****   C a l i d r e x  ****\nkeep me\n"));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(SaveTestBytes(victim), report);
 }
 
 // SIGTERM, SIGINT, SIGHUP and the other signals that end a process remove the

@@ -4,8 +4,9 @@
 // either dimension (what a job reader reads, whatever its first line): it says
 // so naming the job, and the file stays as it was.
 // The open job's report is refused the same way to all but the editor's own
-// save of it, and the program's settings files to every one of them. An
-// ordinary file in the same place it writes.
+// save of it, the program's settings files to every one of them, and a file
+// of material properties to all but the material writers. An ordinary file in
+// the same place it writes.
 #include "EditorTestSupport.h"
 #include "DriverRun.h"
 #include "MessageRecorder.h"
@@ -42,8 +43,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <functional>
 #include <memory>
+#include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -122,7 +128,8 @@ std::unique_ptr<QPrinter> PdfFilePrinter(const QString& path)
 // beside the report "walk.TMU"); `tells` when the user learns why it did not;
 // `savesReport` when it is the editor's own save of its text, which may be
 // the open job's report; `ownName` when it writes a name of its own beside the
-// report, whatever `path` says (only a link there leads it elsewhere).
+// report, whatever `path` says (only a link there leads it elsewhere);
+// `writesMaterial` when it is a material writer.
 struct TRoad {
     const char* what;
     QString file;
@@ -130,6 +137,7 @@ struct TRoad {
     std::function<TWrite(const QString& path)> write;
     bool savesReport = false;
     bool ownName = false;
+    bool writesMaterial = false;
 };
 
 const QByteArray ReportBytes = "*** Conditions at SIDE    1   ***\r\n\r\nPlace    Temperature\r\n";
@@ -253,7 +261,8 @@ std::vector<TRoad> WriteRoads()
              QString reason;
              const bool written = WriteMaterialFile(path, material, &reason);
              return TWrite{written, reason};
-         }},
+         },
+         false, false, true},
         {"material file of a 3D category", QStringLiteral("walk.TempData"), true,
          [](const QString& path) {
              TMaterialProperties material;
@@ -261,13 +270,17 @@ std::vector<TRoad> WriteRoads()
              MessageRecorder messages;
              const bool written = WriteMaterialFile3D(path, material);
              return TWrite{written, Messages(messages)};
-         }},
+         },
+         false, false, true},
         {"bug-report file chosen by the user", QStringLiteral("walk.txt"), true,
          [](const QString& path) {
              krl::TExceptionFacts facts;
              const krl::IKXException settings = krl::TIKXException::NewExceptionReport(0, facts);
              const auto host = std::make_shared<TBugReportHost>();
              host->chosen = path.toStdU16String();
+             // A setting with a folder: a refused choice has no fallback file
+             // to go to (that road is the bug-report file's own test).
+             settings->SetBugReportFile(path.toStdU16String());
              krl::SetWindows(host);
              krl::InstallWindowServices();
              const bool written = krl::SaveBugReportFile({}, u"date/time : now\r\nexception : test", *settings, false);
@@ -314,6 +327,8 @@ enum class TPlace {
     SettingsFile,
     GraphSizeFile,
     LinkToSettingsFile,
+    MaterialFile,
+    LinkToMaterialFile,
     Ordinary
 };
 
@@ -338,6 +353,8 @@ const TPlaceCase Places[] = {
     {"the program's settings file", TPlace::SettingsFile},
     {"the graph window's size file", TPlace::GraphSizeFile},
     {"a link to the program's settings file", TPlace::LinkToSettingsFile},
+    {"a file of material properties", TPlace::MaterialFile},
+    {"a link to a file of material properties", TPlace::LinkToMaterialFile},
     {"an ordinary file", TPlace::Ordinary},
 };
 
@@ -356,6 +373,11 @@ TEST(JobFileWrites, EveryWriterButTheJobWriterIsRefusedAJobFile)
     ASSERT_TRUE(job1D.startsWith("WindowsversieBeideZijden") && older1D.startsWith("Windowsversie\r\n") &&
                 job3D.contains("&HeaderText"));
     const QByteArray text = "the open job's file holds this text now\r\n";
+    TMaterialProperties concrete;
+    concrete.Description = {QStringLiteral("concrete")};
+    concrete.Density = 1800;
+    concrete.Tables[MaterialConductivity] = {{20, 1.5}, {1200, 0.6}};
+    const QByteArray material = FormatMaterialFile(concrete);
     for (const TRoad& road : WriteRoads()) {
         for (const TPlaceCase& c : Places) {
             SCOPED_TRACE(std::string(road.what) + ", " + c.what);
@@ -444,12 +466,22 @@ TEST(JobFileWrites, EveryWriterButTheJobWriterIsRefusedAJobFile)
                     path = other;
                 }
                 break;
+            case TPlace::MaterialFile:
+            case TPlace::LinkToMaterialFile:
+                before = material;
+                otherText = 3991;
+                if (c.place == TPlace::LinkToMaterialFile) {
+                    other = dir.filePath(QStringLiteral("concrete.TempData"));
+                    WriteBytes(other, before);
+                    ASSERT_TRUE(QFile::link(other, path));
+                }
+                break;
             case TPlace::Ordinary:
                 before = "an old file\r\n";
                 break;
             }
             const bool linked = c.place == TPlace::LinkToOpenJob || c.place == TPlace::LinkToOpenJobReport ||
-                                c.place == TPlace::LinkToSettingsFile;
+                                c.place == TPlace::LinkToSettingsFile || c.place == TPlace::LinkToMaterialFile;
             if (!linked && !before.isEmpty())
                 WriteBytes(path, before);
             JobFileOnDisk = openJob;
@@ -471,11 +503,12 @@ TEST(JobFileWrites, EveryWriterButTheJobWriterIsRefusedAJobFile)
                 }
                 QFile::remove(QDir(folder).filePath(QStringLiteral("walk.TMU"))); // an editor's report
             }
-            if (c.place == TPlace::Ordinary || (otherText == 3989 && road.savesReport)) {
+            if (c.place == TPlace::Ordinary || (otherText == 3989 && road.savesReport) ||
+                (otherText == 3991 && road.writesMaterial)) {
                 // The editor's own save of the open job's report writes it.
                 EXPECT_TRUE(result.written) << result.said.toStdString();
                 EXPECT_NE(written, before);
-                if (c.place == TPlace::LinkToOpenJobReport)
+                if (c.place == TPlace::LinkToOpenJobReport || c.place == TPlace::LinkToMaterialFile)
                     EXPECT_NE(otherAfter, before);
                 continue;
             }
@@ -502,7 +535,8 @@ TEST(JobFileWrites, EveryWriterButTheJobWriterIsRefusedAJobFile)
                 const bool theOpenJob = c.place != TPlace::Job1D && c.place != TPlace::OlderJob1D &&
                                         c.place != TPlace::Job3D && c.place != TPlace::OddJob1D &&
                                         c.place != TPlace::OddJob3D;
-                const QString reason = otherText != 0 ? LoadUIText(otherText).arg(Shown(other))
+                const QString reason = otherText == 3991 ? LoadUIText(otherText).arg(Shown(path))
+                                       : otherText != 0  ? LoadUIText(otherText).arg(Shown(other))
                                        : theOpenJob   ? LoadUIText(3986).arg(Shown(openJob))
                                                       : LoadUIText(3987).arg(Shown(path));
                 EXPECT_TRUE(result.said.contains(reason)) << result.said.toStdString();
@@ -510,6 +544,64 @@ TEST(JobFileWrites, EveryWriterButTheJobWriterIsRefusedAJobFile)
         }
     }
     JobFileOnDisk.clear();
+}
+
+// A writer that names its file itself (beside the report, from the job's name)
+// never writes through a link planted there: the link goes and the file takes
+// its place, whatever the link led to. A writer of a name the user chose keeps
+// the desktop's rule: the link stays and its target (when it may be written)
+// takes the save.
+TEST(JobFileWrites, ALinkAtANameTheProgramMadeIsReplaced)
+{
+    const std::set<std::string> made = {"editor: rich text for the word processor", "editor: HTML", "editor: PDF",
+                                        "report page engine: PDF", "animated GIF", "CSV of the test driver"};
+    const std::set<std::string> chosen = {"editor: save as", "print to a file (graph, 3D picture)", "text file",
+                                          "material file of a layer"};
+    const struct {
+        const char* what;
+        bool exists;
+        bool others;
+    } targets[] = {{"a file of the user's", true, false}, {"a file of another user", true, true},
+                   {"nothing", false, false}};
+    JobFileOnDisk.clear();
+    for (const TRoad& road : WriteRoads()) {
+        const bool isMade = made.count(road.what) > 0;
+        if (!isMade && !chosen.count(road.what))
+            continue;
+        for (const auto& t : targets) {
+            if (!isMade && !t.exists)
+                continue; // a dangling link the user chose: as the desktop does
+            SCOPED_TRACE(std::string(road.what) + ", " + t.what);
+            QTemporaryDir dir;
+            ASSERT_TRUE(dir.isValid());
+            const QString target = dir.filePath(QStringLiteral("precious.txt"));
+            const QByteArray before = "precious\r\n";
+            if (t.exists)
+                WriteBytes(target, before);
+            if (t.others) {
+                [[maybe_unused]] const int given = ::chown(QFile::encodeName(target).constData(), 65534, 65534);
+                ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0444), 0);
+            }
+            const QString path = dir.filePath(road.file);
+            ASSERT_TRUE(QFile::link(target, path));
+            ScriptedChooser chooser;
+            chooser.answers = {path};
+            const TWrite result = road.write(path);
+            if (isMade || t.others) {
+                EXPECT_EQ(result.written, isMade) << result.said.toStdString();
+                EXPECT_EQ(QFileInfo::exists(target), t.exists);
+                EXPECT_EQ(ReadBytes(target), t.exists ? before : QByteArray());
+                EXPECT_EQ(QFileInfo(path).isSymLink(), !isMade);
+                if (isMade)
+                    EXPECT_FALSE(ReadBytes(path).isEmpty());
+            } else {
+                EXPECT_TRUE(result.written) << result.said.toStdString();
+                EXPECT_TRUE(QFileInfo(path).isSymLink());
+                EXPECT_NE(ReadBytes(target), before);
+            }
+            ::chmod(QFile::encodeName(target).constData(), 0644);
+        }
+    }
 }
 
 // The job writer itself saves over its own file and over another job.

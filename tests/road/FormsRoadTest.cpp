@@ -396,6 +396,47 @@ TEST_F(FormsRoad, GenerateClickedFromAnotherWindowUsesTheValuesShown)
     Settle();
 }
 
+// 20000 typed key by key as the number of output times of the example (7),
+// with the real message boxes: the count is cut to 50 and rows 8 to 50 hold 0.
+// OK says, as Calculate would, that output time 8 lies outside its range, and
+// the window stays open at row 8; back at 7 output times OK takes them.
+TEST_F(FormsRoad, OkRefusesOutputTimesLeftAtZero)
+{
+    StartProgram({job});
+    ASSERT_EQ(OutputTimeCount, 7);
+    UseRealMessageBoxes();
+    ClickToolButton("SpeedButton5");
+    QPointer<TStuurgrootheden> d = Stuurgrootheden;
+    ASSERT_NE(d, nullptr);
+    const auto typeCount = [&](const QString& count) {
+        Click(d->SpinEdit1->Edit());
+        TypeKeys(d->SpinEdit1->Edit(), count);
+        Settle();
+    };
+    typeCount(QStringLiteral("20000"));
+    ASSERT_TRUE(WaitFor([this] { return !shown.isEmpty() && QApplication::activeModalWidget() == nullptr; }));
+    EXPECT_EQ(shown.last(), LoadUIText(401) + QStringLiteral("50"));
+    ASSERT_EQ(d->HyperGrid1->rowCount(), 50);
+    EXPECT_EQ(OutputTimes[8], 0.0);
+
+    shown.clear();
+    Click(d->OKButton);
+    ASSERT_TRUE(WaitFor([this] { return !shown.isEmpty() && QApplication::activeModalWidget() == nullptr; }));
+    Settle();
+    SaveShot(Screen(), QStringLiteral("forms-ok-refuses-output-time"));
+    EXPECT_EQ(shown, (QStringList{TJobFault{JobField(JobText::OutputTime, 8), OutputTimeFault(0)}.Text()}));
+    ASSERT_TRUE(d) << "OK closed the window";
+    EXPECT_EQ(d->HyperGrid1->currentRow(), 7);
+
+    shown.clear();
+    typeCount(QStringLiteral("7"));
+    Click(d->OKButton);
+    ASSERT_TRUE(WaitFor([&d] { return !d; }));
+    EXPECT_EQ(shown, QStringList());
+    EXPECT_EQ(OutputTimeCount, 7);
+    EXPECT_TRUE(JobModified);
+}
+
 // "60" typed key by key into a count with the real message box: the field, the
 // grid and the job end on the same count (50 where the count is cut to 50, the
 // count kept where it is kept).

@@ -2,7 +2,7 @@
 // one job open and calculated, the graph window's Tools > Print to a PDF file
 // onto another job whose first line is the user's own ("MyJob") is refused
 // as onto the open job, the message naming the file, and the file stays as it
-// was; a new file takes the print.
+// was; so is one onto a material-property file. A new file takes the print.
 #include "RoadSupport.h"
 
 #include "app/CalidrexDecla.h"
@@ -88,6 +88,16 @@ TEST_F(OddJobPrintRoad, PrintToFileOntoAJobWithAnotherFirstLineIsRefused)
         return true;
     };
     const QString graph = dir.filePath(QStringLiteral("graph.pdf"));
+    // A material-property file is input as well.
+    const QString material = dir.filePath(QStringLiteral("concrete.TempData"));
+    const QByteArray materialBytes = "Calidrex material properties for a certain material\r\nconcrete\r\n"
+                                     "Specific mass\r\n2400\r\nTemperature   Heat conduction coefficients\r\n"
+                                     "20 1.5\r\n";
+    {
+        QFile f(material);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(materialBytes), materialBytes.size());
+    }
     const struct {
         const char* what;
         QString path;
@@ -96,6 +106,7 @@ TEST_F(OddJobPrintRoad, PrintToFileOntoAJobWithAnotherFirstLineIsRefused)
     } cases[] = {
         {"another job, first line MyJob", odd, 3987, oddBytes},
         {"the open job", job, 3986, jobBytes},
+        {"a material-property file", material, 3991, materialBytes},
         {"a new file", graph, 0, QByteArray()},
     };
     for (const auto& c : cases) {
@@ -119,7 +130,7 @@ TEST_F(OddJobPrintRoad, PrintToFileOntoAJobWithAnotherFirstLineIsRefused)
             EXPECT_TRUE(FileBytes(c.path).startsWith("%PDF-"));
             continue;
         }
-        EXPECT_EQ(FileBytes(c.path), c.before) << "the print replaced the job";
+        EXPECT_EQ(FileBytes(c.path), c.before) << "the print replaced the file";
         ASSERT_EQ(messages->Count(), 1);
         EXPECT_TRUE(messages->messages[0].text.contains(LoadUIText(c.text).arg(ShownPath(c.path))))
             << messages->messages[0].text.toStdString();

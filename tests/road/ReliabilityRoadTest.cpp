@@ -1,9 +1,11 @@
 // Damaged and unwritable files on the user's road: the real program's message
 // boxes say what went wrong, and nothing the user had is lost.
+#include "ClosedFolder.h"
 #include "RoadSupport.h"
 
 #include "app/CalidrexDecla.h"
 #include "app/JobChecks.h"
+#include "app/JobFileCommon.h"
 #include "app/FormInstances.h"
 #include "app/ResourceLocalizer.h"
 #include "app/gui/GuiMessageDlg.h"
@@ -29,7 +31,11 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstring>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -123,23 +129,35 @@ TEST_F(ReliabilityRoad, DamagedJobSaysItsLineAndField)
 {
     const QByteArray previous = "{\\rtf1 The previous report\\par}";
     ASSERT_TRUE(WriteFileBytes(report, previous));
-    const QString damaged = dir.filePath(QStringLiteral("Damaged.Calidrex"));
-    // A control byte inside the number of layers.
-    const QByteArray damagedBytes = WithLine(FileBytes(job), 3, "6\x01");
-    ASSERT_TRUE(WriteFileBytes(damaged, damagedBytes));
     const QByteArray jobBytes = FileBytes(job);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString says; // after "Reading of the file went wrong"
+    } cases[] = {
+        // A control byte inside the number of layers.
+        {"Damaged", WithLine(jobBytes, 3, "6\x01"),
+         LoadUIText(JobText::Line).arg(3) + QStringLiteral(", ") + JobField(JobText::Layers).Name() +
+             QStringLiteral(": ") + LoadUIText(JobText::NotAnInteger).arg(QStringLiteral("6\\x01"))},
+        // Saved with the line ends of an old Macintosh.
+        {"CarriageReturns", QByteArray(jobBytes).replace("\r\n", "\r"),
+         LoadUIText(JobText::Line).arg(1) + QStringLiteral(": ") + LoadUIText(JobText::BareCarriageReturns)},
+    };
     StartProgram({job});
     const TJobData before = Job;
     ShowRealMessages(QStringLiteral("reliability-damaged-job"));
-    files.choices = {damaged};
-    Trigger(QStringLiteral("OpenItem"));
-    ASSERT_TRUE(WaitFor([this] { return !shown.isEmpty(); }));
-    EXPECT_EQ(shown, QStringList{LoadUIText(654) + QLatin1Char('\n') + LoadUIText(JobText::Line).arg(3) +
-                                 QStringLiteral(", ") + JobField(JobText::Layers).Name() + QStringLiteral(": ") +
-                                 LoadUIText(JobText::NotAnInteger).arg(QStringLiteral("6\\x01")) +
-                                 QLatin1Char('\n') + damaged});
-    EXPECT_TRUE(Job == before);
-    EXPECT_EQ(FileBytes(damaged), damagedBytes);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString damaged = dir.filePath(QLatin1String(c.name) + QStringLiteral(".Calidrex"));
+        ASSERT_TRUE(WriteFileBytes(damaged, c.bytes));
+        const qsizetype seen = shown.size();
+        files.choices = {damaged};
+        Trigger(QStringLiteral("OpenItem"));
+        ASSERT_TRUE(WaitFor([this, seen] { return shown.size() > seen; }));
+        EXPECT_EQ(shown.mid(seen), QStringList{LoadUIText(654) + QLatin1Char('\n') + c.says + QLatin1Char('\n') + damaged});
+        EXPECT_TRUE(Job == before);
+        EXPECT_EQ(FileBytes(damaged), c.bytes);
+    }
     EXPECT_EQ(FileBytes(job), jobBytes);
     EXPECT_EQ(FileBytes(report), previous);
 }
@@ -252,6 +270,45 @@ TEST_F(ReliabilityRoad, SaveAsOverAReadOnlyFileOrAPipeSaysWhy)
     EXPECT_EQ(st.st_mode & 0777, 0444u);
     ASSERT_EQ(::lstat(QFile::encodeName(pipe).constData(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// The job in a folder that cannot be written: File > Save, and File > Save As
+// under a new name in that folder, each say that the folder cannot be written
+// and to save the job elsewhere; Save As into another folder saves it there.
+TEST_F(ReliabilityRoad, SaveInAFolderThatCannotBeWrittenSaysSaveElsewhere)
+{
+    const QString folder = dir.filePath(QStringLiteral("closed"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString closedJob = folder + QStringLiteral("/Wall.Calidrex");
+    ASSERT_TRUE(CopyExampleJob(closedJob));
+    const QByteArray jobBytes = FileBytes(closedJob);
+    const ClosedFolder closed(folder);
+    if (!closed.Closed())
+        GTEST_SKIP() << "this process writes into any folder (root on a file system without immutable folders)";
+    const int why = ::access(QFile::encodeName(folder).constData(), W_OK) == 0 ? 0 : errno;
+    ASSERT_NE(why, 0);
+    const QString says = LoadUIText(JobText::FolderNotWritable)
+                             .arg(QDir::toNativeSeparators(folder), QString::fromLocal8Bit(std::strerror(why)));
+    StartProgram({closedJob});
+    ShowRealMessages(QStringLiteral("reliability-folder-not-writable"));
+
+    Trigger(QStringLiteral("SaveItem"));
+    ASSERT_TRUE(WaitFor([this] { return shown.size() == 1; }));
+    files.choices = {folder + QStringLiteral("/Other.Calidrex")};
+    Trigger(QStringLiteral("BewaarAls1"));
+    ASSERT_TRUE(WaitFor([this] { return shown.size() == 2; }));
+    EXPECT_EQ(shown, (QStringList{says, says}));
+    EXPECT_EQ(JobFileName, closedJob);
+    EXPECT_EQ(FileBytes(closedJob), jobBytes);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("Wall.Calidrex")});
+
+    const QString elsewhere = dir.filePath(QStringLiteral("Saved.Calidrex"));
+    files.choices = {elsewhere};
+    Trigger(QStringLiteral("BewaarAls1"));
+    Settle();
+    EXPECT_EQ(shown.size(), 2);
+    EXPECT_EQ(JobFileName, elsewhere);
+    EXPECT_TRUE(FileBytes(elsewhere).startsWith("WindowsversieBeideZijden"));
 }
 
 // Layer form, page two: a reference point of 1e308 m is refused when its field

@@ -2,7 +2,9 @@
 // user reaches the menus and the open windows while it runs. What would replace
 // or change the job, or write into its report, waits for the end of the run;
 // the run's report goes into the file of the job that was calculated.
+#include "LauncherEntryBus.h"
 #include "RoadSupport.h"
+#include "XWindows.h"
 
 #include "app/CalculationProgress.h"
 #include "app/CalidrexDecla.h"
@@ -17,6 +19,8 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -47,16 +51,16 @@ protected:
 
     // The program's own message boxes show: each is photographed once, its
     // text kept, and closed with its first button.
-    void ShowRealMessages()
+    void ShowRealMessages(const QString& shot = QStringLiteral("running-calculation-refused"))
     {
         messages.reset();
         before = MessagePresenter();
         presenter = &InstallGuiMessagePresenter();
-        presenter->OnShown = [this](QMessageBox& box) {
+        presenter->OnShown = [this, shot](QMessageBox& box) {
             Settle();
             shown << box.text();
             if (shown.size() == 1)
-                SaveShot(Screen(), QStringLiteral("running-calculation-refused"));
+                SaveShot(Screen(), shot);
             box.buttons().value(0)->click();
         };
     }
@@ -193,4 +197,130 @@ TEST_F(RunningCalculationRoad, DivergenceMessageIsNotUnderTheProgressWindow)
     EXPECT_FALSE(progressVisible) << "the progress window stands over the message box";
     EXPECT_EQ(Voortgang, nullptr);
     EXPECT_TRUE(StopRequested);
+}
+
+namespace {
+
+// Notes whether a window was ever minimised.
+class MinimisedWatch : public QObject {
+public:
+    bool minimised = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::WindowStateChange)
+            if (auto* w = qobject_cast<QWidget*>(watched); w && w->isMinimized())
+                minimised = true;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+// A long run (700,000 time steps) under a window manager (openbox). The
+// progress window minimised comes back at once, the run going on; closed by
+// the window manager (Alt+F4) it stops the run as Esc does: the user is told,
+// the run ends long before its end, and its report says that it was stopped.
+TEST_F(RunningCalculationRoad, ClosingTheProgressWindowStopsTheRun)
+{
+    const WindowManager wm;
+    if (!wm.Running())
+        GTEST_SKIP() << "openbox is missing or did not start";
+    QByteArray longJob = FileBytes(job);
+    ASSERT_TRUE(longJob.contains("\r\n30000 7 "));
+    ASSERT_TRUE(WriteLongJobBytes(job, longJob.replace("\r\n30000 7 ", "\r\n700000 7 ")));
+    const QString report = dir.filePath(QStringLiteral("Wall.TMU"));
+    StartProgram({job});
+    ShowRealMessages(QStringLiteral("progress-window-closed-stops"));
+
+    MinimisedWatch watch;
+    bool minimised = false, cameBack = false, runningAfter = false, closeSent = false;
+    int gaugeAtClose = 100;
+    QTimer script;
+    QObject::connect(&script, &QTimer::timeout, [&] {
+        // Once the window manager shows the window.
+        if (!Voortgang || !Voortgang->isVisible() || FrameOnScreen(Voortgang->winId()).isNull() ||
+            !XWindowViewable(Voortgang->winId()))
+            return;
+        script.stop();
+        QPointer<TVoortgang> window = Voortgang;
+        const QString id = QString::number(window->winId());
+        window->installEventFilter(&watch);
+        // The window manager may pass over a request that comes while it still
+        // sets the window up: asked again until it has minimised the window.
+        for (int i = 0; i < 20 && window && !watch.minimised; ++i) {
+            Xdotool({QStringLiteral("windowminimize"), id});
+            WaitFor([&watch] { return watch.minimised; }, 500);
+        }
+        minimised = watch.minimised;
+        cameBack = WaitFor([&window] { return window && !window->isMinimized() && XWindowViewable(window->winId()); },
+                           10000);
+        runningAfter = CalculationRunning() && !StopRequested;
+        Settle();
+        SaveShot(Screen(), QStringLiteral("progress-window-after-minimise"));
+        if (!window)
+            return;
+        window->removeEventFilter(&watch);
+        Xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), id});
+        gaugeAtClose = window->Gauge1->value();
+        closeSent = Xdotool({QStringLiteral("key"), QStringLiteral("alt+F4")});
+    });
+    script.start(20);
+    // The run, and what the script does in it, takes place inside the command.
+    Trigger(QStringLiteral("Berekening1"));
+    script.stop();
+    Settle();
+    SaveShot(Screen(), QStringLiteral("progress-window-closed"));
+
+    EXPECT_TRUE(minimised) << "the window manager did not minimise the progress window";
+    EXPECT_TRUE(cameBack) << "the minimised progress window stayed out of reach";
+    EXPECT_TRUE(runningAfter) << "minimising stopped the run";
+    ASSERT_TRUE(closeSent);
+    EXPECT_EQ(shown, QStringList{LoadUIText(410)});
+    EXPECT_TRUE(StopRequested);
+    EXPECT_FALSE(CalculationRunning());
+    EXPECT_EQ(Voortgang, nullptr);
+    EXPECT_LT(gaugeAtClose, 50) << "the run was near its end when closed";
+    EXPECT_FALSE(ResultsUpToDate);
+    EXPECT_EQ(EditForm, nullptr) << "a report opened as after a whole run";
+    EXPECT_TRUE(FileBytes(report).contains(LoadUIText(1300).toLatin1()));
+}
+
+// The run's progress on the program's taskbar button, as a task manager reads
+// it from the session bus: the bar appears empty when the run starts, grows
+// with the gauge, and goes when the run ends and its report opens.
+TEST_F(RunningCalculationRoad, TaskbarButtonShowsTheRunsProgress)
+{
+    LauncherEntryBus bus;
+    if (!bus.Missing().isEmpty())
+        GTEST_SKIP() << qPrintable(bus.Missing());
+    StartProgram({job});
+    Trigger(QStringLiteral("Berekening1"));
+    ASSERT_TRUE(WaitFor([] { return EditForm != nullptr && ResultsUpToDate; }, 180000));
+    std::vector<LauncherEntryBus::Update> updates;
+    ASSERT_TRUE(WaitFor([&] {
+        updates = bus.Updates();
+        return !updates.empty() && !updates.back().visible;
+    })) << updates.size() << " updates, the last one shown";
+    SaveShot(Screen(), QStringLiteral("taskbar-after-the-run"));
+
+    const QString app = QStringLiteral("application://calidrex.desktop");
+    ASSERT_GE(updates.size(), 3u);
+    EXPECT_EQ(updates.front(), (LauncherEntryBus::Update{app, 0, true}));
+    int between = 0;
+    for (size_t i = 0; i + 1 < updates.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(updates[i].app, app);
+        EXPECT_TRUE(updates[i].visible);
+        EXPECT_GE(updates[i].progress, 0.0);
+        EXPECT_LT(updates[i].progress, 1.0);
+        // Growing, but for the return to empty at 99 %.
+        if (i > 0 && updates[i].progress != 0)
+            EXPECT_GT(updates[i].progress, updates[i - 1].progress);
+        between += updates[i].progress > 0 && updates[i].progress < 0.99;
+    }
+    EXPECT_GT(between, 0) << "the bar never showed a part of the run";
+    EXPECT_EQ(updates.back().app, app);
+    EXPECT_FALSE(updates.back().visible);
 }

@@ -88,6 +88,21 @@ QSize XScreenSize()
     return screen;
 }
 
+bool XWindowViewable(unsigned long window)
+{
+    bool viewable = false;
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (!xcb_connection_has_error(c)) {
+        if (xcb_get_window_attributes_reply_t* a =
+                xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, xcb_window_t(window)), nullptr)) {
+            viewable = a->map_state == XCB_MAP_STATE_VIEWABLE;
+            std::free(a);
+        }
+    }
+    xcb_disconnect(c);
+    return viewable;
+}
+
 WindowManager::WindowManager()
 {
     if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())

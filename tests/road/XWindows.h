@@ -17,6 +17,8 @@ QStringList RootWindowList(const char* property);
 QRect FrameOnScreen(unsigned long window);
 // The size of the X screen in its pixels.
 QSize XScreenSize();
+// True when the X window is mapped and all its ancestors are (not minimised).
+bool XWindowViewable(unsigned long window);
 
 // A window manager (openbox) on the road's display while it lives: it frames
 // the windows (title bar, close box) and keeps windows that ask for it on top

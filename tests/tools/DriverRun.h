@@ -8,6 +8,7 @@
 #include "platform/PathBytes.h"
 #include "platform/SaveFile.h"
 #include "platform/TerminationCleanup.h"
+#include "solver1d/MaterialFile.h"
 
 #include <QByteArray>
 #include <QString>
@@ -20,15 +21,16 @@
 // Why `csvFile` may not take the CSV of the job `jobFile`, checked before the
 // calculation: it is the job, one of the run's other outputs (`outputs`), or a
 // path no save may go to (SaveTargetFault). Empty when it may, or for no file.
+// The CSV's name is the program's output: a link there goes, never written through.
 inline QString DriverCsvFault(const QString& jobFile, const QString& csvFile, const QStringList& outputs = {})
 {
     if (csvFile.isEmpty())
         return {};
     for (const QString& output : outputs)
-        if (SameFileOnDisk(csvFile, output))
+        if (SameFileOnDisk(csvFile, output, TSaveName::Made))
             return QStringLiteral("This is an output of the run itself: ") + output;
     const TProtectedFromSaves keepJob(jobFile);
-    return SaveTargetFault(csvFile);
+    return SaveTargetFault(csvFile, TSaveName::Made);
 }
 
 // Says why the CSV cannot be written; the exit code 3.
@@ -49,7 +51,7 @@ inline int WriteDriverCsv(const QString& jobFile, const QString& csvFile,
     const TProtectedFromSaves keepJob(jobFile);
     TReplacementFile file;
     QString reason;
-    if (file.Open(csvFile, false, &reason)) {
+    if (file.Open(csvFile, TSaveName::Made, &reason)) {
         rows([&](const QByteArray& line) { return file.Write(line + '\n'); });
         if (file.Commit(&reason))
             return 0;
@@ -71,6 +73,8 @@ inline QStringList DriverArguments(int argc, char** argv)
 inline int RunDriver(const std::function<int()>& run)
 {
     InstallTerminationCleanup();
+    GuardMaterialFiles(); // no output over a material file
+
     try {
         return run();
     } catch (const std::bad_alloc&) {

@@ -235,6 +235,12 @@ TEST(Run1DJobSaves, RefusedTargetsStayAsTheyWere)
          },
          false, "The file is read-only."},
         {"the job itself", job, [](const QString&) {}, false, "This is the job file being calculated."},
+        {"material properties", dir.filePath(QStringLiteral("concrete.TempData")),
+         [](const QString& p) {
+             PutFileBytes(p, "Calidrex material properties for a certain material\r\nconcrete\r\nSpecific mass\r\n"
+                             "2400\r\nTemperature   Heat conduction coefficients\r\n20 1.5\r\n");
+         },
+         false, "holds material properties"},
         {"report a fifo", report,
          [](const QString& p) { ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0644), 0); }, true, notRegular},
         {"report read-only", report,
@@ -303,9 +309,9 @@ TEST(Run1DJobSignals, TerminationRemovesTheGrowingReport)
 }
 
 // A run killed outright leaves the scratch file of its growing report. A later
-// run removes the scratch files of runs that have ended (and the new files of
-// their replacement), never one that a live run holds locked, and nothing
-// that only looks like one: a user's file of such a name stays.
+// run removes the scratch files of runs that have ended, never one that a live
+// run holds, and nothing that only looks like one: a user's file of such a
+// name stays, also one that begins as a report does.
 TEST(Run1DJobSignals, LaterRunRemovesTheScratchFilesOfKilledRuns)
 {
     QTemporaryDir dir;
@@ -317,56 +323,99 @@ TEST(Run1DJobSignals, LaterRunRemovesTheScratchFilesOfKilledRuns)
     QProcess p;
     p.start(QStringLiteral(CALIDREX_RUN1D), {QStringLiteral("--plain"), job});
     ASSERT_TRUE(p.waitForStarted());
-    // Killed once its scratch file holds the report's beginning.
+    // Once its scratch file holds the report's beginning.
     const auto written = [&dir] {
         const QStringList parts = PartFiles(dir.path());
         return !parts.isEmpty() && !FileBytes(dir.filePath(parts[0])).isEmpty();
     };
     for (int i = 0; i < 600 && !written() && p.state() == QProcess::Running; ++i)
         p.waitForFinished(100);
-    ASSERT_EQ(::kill(pid_t(p.processId()), SIGKILL), 0);
-    ASSERT_TRUE(p.waitForFinished(60000));
-    const QStringList killed = PartFiles(dir.path());
-    ASSERT_EQ(killed.size(), 1);
+    const QStringList running = PartFiles(dir.path());
+    ASSERT_EQ(running.size(), 1);
+    const QString runFile = dir.filePath(running[0]);
+    const QByteArray start = FileBytes(runFile).left(100);
 
-    // The file of a live run (of another instance): this process holds its lock.
-    const QString live = dir.filePath(QStringLiteral("calidrex-live0000.TMU.part"));
-    const QByteArray liveBytes = FileBytes(dir.filePath(killed[0])).left(200);
-    PutFileBytes(live, liveBytes);
-    const int liveFd = ::open(QFile::encodeName(live).constData(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(liveFd, 0);
-    ASSERT_EQ(::flock(liveFd, LOCK_EX), 0);
-    // The new file of a replacement that was killed halfway: the start of a report.
-    const QString halfway = dir.filePath(QStringLiteral("calidrex-deadbeef.TMU.part.x1y2z3w4.tmp"));
-    PutFileBytes(halfway, FileBytes(dir.filePath(killed[0])).left(100));
-    // Named as a run names its files, a user's files (they do not begin as a report).
-    const QStringList alike = {QStringLiteral("calidrex-abcdefgh.TMU.part"),
-                               QStringLiteral("calidrex-abcdefgh.TMU.part.x1y2z3w4.tmp"),
+    // Named as a run names its files, a user's files, some beginning as a report does.
+    const QStringList alike = {QStringLiteral("calidrex-mynotes1.TMU.part"),
+                               QStringLiteral("calidrex-abcdefgh.TMU.part"),
+                               QStringLiteral("calidrex-deadbeef.TMU.part.x1y2z3w4.tmp"),
                                QStringLiteral("calidrex-ABCDEFGH.TMU.part"),
                                QStringLiteral("calidrex-abcdefgh.TMU.part.bak"),
                                QStringLiteral("calidrex-abcdefg.TMU.part"),
                                QStringLiteral("job.TMU.part"),
-                               QStringLiteral("calidrex-abcdefgh.TMU.partx"),
-                               QStringLiteral("calidrex-abcdefgh.TMU.part.x1y2z3w4.tmp~")};
-    for (const QString& name : alike)
-        PutFileBytes(dir.filePath(name), "user's");
+                               QStringLiteral("calidrex-abcdefgh.TMU.partx")};
+    for (int k = 0; k < alike.size(); ++k)
+        PutFileBytes(dir.filePath(alike[k]), k < 3 ? start : QByteArray("user's"));
     const QString victim = dir.filePath(QStringLiteral("victim.txt"));
     PutFileBytes(victim, "user's");
     const QString link = dir.filePath(QStringLiteral("calidrex-linklink.TMU.part"));
     ASSERT_TRUE(QFile::link(victim, link));
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("calidrex-folder00.TMU.part")));
 
+    // While the long run goes on, its file stays; once it is killed, the next run removes it.
     QByteArray errors;
     EXPECT_EQ(RunDriver({QStringLiteral("--plain"), shortJob}, errors), 0) << errors.toStdString();
-    ::close(liveFd);
-    EXPECT_FALSE(QFileInfo::exists(dir.filePath(killed[0])));
-    EXPECT_FALSE(QFileInfo::exists(halfway));
-    EXPECT_EQ(FileBytes(live), liveBytes);
-    for (const QString& name : alike)
-        EXPECT_EQ(FileBytes(dir.filePath(name)), QByteArray("user's")) << name.toStdString();
+    EXPECT_EQ(FileBytes(runFile).left(100), start) << "a live run's file";
+    ASSERT_EQ(::kill(pid_t(p.processId()), SIGKILL), 0);
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_TRUE(QFileInfo::exists(runFile));
+    EXPECT_EQ(RunDriver({QStringLiteral("--plain"), shortJob}, errors), 0) << errors.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(runFile));
+    for (int k = 0; k < alike.size(); ++k)
+        EXPECT_EQ(FileBytes(dir.filePath(alike[k])), k < 3 ? start : QByteArray("user's")) << alike[k].toStdString();
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(FileBytes(victim), QByteArray("user's"));
     EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("calidrex-folder00.TMU.part"))).isDir());
+}
+
+// The report and the CSV take names of the run's own (the report's from the
+// job's, the CSV's given to the driver): a link someone planted there goes and
+// the output takes its place; what it led to (the user's file, another
+// user's, nothing) stays as it was.
+TEST(Run1DJobSaves, PlantedLinksAreReplacedNeverWrittenThrough)
+{
+    QTemporaryDir dir;
+    const QString job = CopyJob(dir, QStringLiteral("convection_slab_implicit.Calidrex"));
+    QByteArray quick = FileBytes(job);
+    PutFileBytes(job, quick.replace("\r\n3600 2 ", "\r\n60 2 "));
+    const QString report = dir.filePath(QStringLiteral("convection_slab_implicit.TMU"));
+    const QString csv = dir.filePath(QStringLiteral("out.csv"));
+    const struct {
+        const char* what;
+        bool exists;
+        bool others; // owned by another user, read-only to us
+    } cases[] = {{"the user's file", true, false}, {"another user's file", true, true}, {"nothing", false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // One target for each output.
+        QStringList targets;
+        for (const QString& output : {report, csv}) {
+            QFile::remove(output);
+            const QString target = output + QStringLiteral(".precious");
+            QFile::remove(target);
+            if (c.exists)
+                PutFileBytes(target, "precious\n");
+            if (c.others) {
+                [[maybe_unused]] const int given = ::chown(QFile::encodeName(target).constData(), 65534, 65534);
+                ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0444), 0);
+            }
+            ASSERT_TRUE(QFile::link(target, output));
+            targets << target;
+        }
+        QByteArray errors;
+        EXPECT_EQ(RunDriver({QStringLiteral("--plain"), job, QStringLiteral("--csv"), csv}, errors), 0)
+            << errors.toStdString();
+        for (const QString& target : targets) {
+            EXPECT_EQ(QFileInfo::exists(target), c.exists);
+            EXPECT_EQ(FileBytes(target), c.exists ? QByteArray("precious\n") : QByteArray());
+            ::chmod(QFile::encodeName(target).constData(), 0644);
+        }
+        for (const QString& output : {report, csv})
+            EXPECT_FALSE(QFileInfo(output).isSymLink()) << output.toStdString();
+        EXPECT_TRUE(FileBytes(report).endsWith("*** End of calculation\r\n"));
+        EXPECT_TRUE(FileBytes(csv).startsWith("x_m,"));
+        EXPECT_EQ(PartFiles(dir.path()), QStringList());
+    }
 }
 
 // A job file that does not fit in memory is refused with the memory message,

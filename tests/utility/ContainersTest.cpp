@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <new>
 #include <random>
 #include <set>
@@ -139,6 +140,31 @@ TEST(ArrayRoutines, ComparisonsAndSorting)
     EXPECT_EQ(words, (std::vector<RawUTF8>{"apple", "apple", "banana", "cherry", "fig", "pear"}));
     for (std::size_t i = 0; i < words.size(); ++i)
         EXPECT_EQ(original[static_cast<std::size_t>(order[i])], words[i]) << "parallel array moved along";
+}
+
+// A comparison that contradicts itself leaves the texts in some order, but the
+// sort stays within them and moves the parallel array along.
+TEST(ArrayRoutines, TextSortByAnInconsistentComparison)
+{
+    const TTextCompareFn comparisons[] = {
+        [](std::string_view, std::string_view) { return -1; },
+        [](std::string_view, std::string_view) { return 1; },
+        [](std::string_view a, std::string_view b) { return a.size() % 2 == b.size() % 2 ? -1 : 1; },
+    };
+    for (std::size_t k = 0; k < std::size(comparisons); ++k) {
+        for (const int n : {2, 3, 40}) {
+            std::vector<RawUTF8> texts;
+            for (int i = 0; i < n; ++i)
+                texts.push_back(std::string(static_cast<std::size_t>(i + 1), 'x'));
+            std::vector<std::int32_t> order(texts.size());
+            FillIncreasing(order.data(), 0, order.size());
+            SortRawUTF8Array(texts, n, order.data(), comparisons[k]);
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ(texts[static_cast<std::size_t>(i)].size(),
+                          std::size_t(order[static_cast<std::size_t>(i)] + 1))
+                    << "comparison " << k << ", " << n << " texts";
+        }
+    }
 }
 
 TEST(ArrayRoutines, MovesSwapsAndCounters)
@@ -395,6 +421,64 @@ TEST(RawUTF8List, AListAddedToItself)
         }
         EXPECT_EQ(deaths, c.owned ? 2 : 0);
     }
+}
+
+// Entries taken from another list: an object keeps one owner. From an owning
+// list, an owning list takes the texts without the objects; from a list that
+// does not own them, it takes them over, or (an object given twice, or held by
+// another of its entries) refuses the whole list and stays as it was.
+TEST(RawUTF8List, EntriesTakenFromAnotherList)
+{
+    const struct {
+        bool targetOwns, sourceOwns;
+        bool objectsTaken;
+    } cases[] = {
+        {true, true, false},
+        {true, false, true},
+        {false, true, true},
+        {false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.targetOwns ? "owning" : "borrowing") + " list from a " +
+                     (c.sourceOwns ? "owning" : "borrowing") + " one");
+        int deaths = 0;
+        auto* x = new Counted(deaths);
+        auto* y = new Counted(deaths);
+        {
+            auto source = std::make_unique<TRawUTF8List>(c.sourceOwns, false, true);
+            source->AddObject("x", x);
+            source->AddObject("y", y);
+            TRawUTF8List target(c.targetOwns, false, true);
+            target.Add("t");
+            target.AddRawUTF8List(source.get());
+            EXPECT_EQ(Texts(target), (std::vector<std::string>{"t", "x", "y"}));
+            EXPECT_EQ(target.GetObject(1), c.objectsTaken ? x : nullptr);
+            EXPECT_EQ(target.GetObject(2), c.objectsTaken ? y : nullptr);
+            source.reset();
+            EXPECT_EQ(deaths, c.sourceOwns ? 2 : 0);
+        }
+        EXPECT_EQ(deaths, c.sourceOwns || c.targetOwns ? 2 : 0) << "each object freed once at most";
+        if (!c.sourceOwns && !c.targetOwns) {
+            delete x;
+            delete y;
+        }
+    }
+
+    int deaths = 0;
+    Counted held(deaths);
+    auto* z = new Counted(deaths);
+    TRawUTF8List owner(true, false, true);
+    owner.AddObject("z", z);
+    for (const std::vector<TObject*>& objects :
+         {std::vector<TObject*>{&held, &held}, std::vector<TObject*>{nullptr, z}}) {
+        TRawUTF8List borrowed(false, false, true);
+        borrowed.AddObject("p", objects[0]);
+        borrowed.AddObject("q", objects[1]);
+        EXPECT_THROW(owner.AddRawUTF8List(&borrowed), EQulException);
+        EXPECT_EQ(Texts(owner), std::vector<std::string>{"z"});
+        EXPECT_EQ(owner.GetObject(0), z);
+    }
+    EXPECT_EQ(deaths, 0);
 }
 
 // Every allocation of an add failing in turn: a failed add leaves the list as it

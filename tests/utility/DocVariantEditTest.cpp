@@ -286,6 +286,20 @@ TEST(DocVariantEdit, ReducingToAnArray)
     EXPECT_EQ(result.ToJSON(), "[3]");
     EditDoc(R"({"id":1})").ReduceAsArray("id", result);
     EXPECT_EQ(result.ToJSON(), "null");
+
+    // A handler that empties the document: what it accepted is what it was given.
+    for (const bool byItem : {true, false}) {
+        TDocVariantData changing = EditDoc(R"([{"id":"first long enough to live on the heap"},{"id":2}])");
+        const auto empty = [&] {
+            changing.Reset();
+            return true;
+        };
+        if (byItem)
+            changing.ReduceAsArray("id", result, [&](const TDocVariantData&) { return empty(); });
+        else
+            changing.ReduceAsArray("id", result, [&](const TVariant&) { return empty(); });
+        EXPECT_EQ(result.ToJSON(), R"(["first long enough to live on the heap"])") << byItem;
+    }
 }
 
 TEST(DocVariantOutput, MembersOfANamePrefix)

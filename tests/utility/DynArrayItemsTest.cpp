@@ -398,6 +398,9 @@ TEST(DynArrayItems, BinaryHeadAndLoadCallback)
     const auto* p = reinterpret_cast<const uint8_t*>(form.data());
     EXPECT_EQ(b.LoadFrom(p, p + form.size(), false, [&](std::string& s) { seen += s + ";"; }), p + form.size());
     EXPECT_EQ(seen, "ab;c;");
+    // A handler that empties the array ends the reading there.
+    EXPECT_EQ(b.LoadFrom(p, p + form.size(), false, [&](std::string&) { b.SetCount(0); }), nullptr);
+    EXPECT_EQ(b.Count(), 0);
 }
 
 TEST(DynArrayItems, ItemsOfTheSameArrayAreCopiedFirst)

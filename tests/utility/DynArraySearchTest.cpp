@@ -2,10 +2,17 @@
 
 #include "utility/DynArray.h"
 
+#include "HangWatch.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <iterator>
+#include <limits>
 #include <numeric>
+#include <vector>
 
 using namespace qul;
 
@@ -120,6 +127,74 @@ TEST(DynArraySearch, QuickSortMatchesAReferenceSort)
     EXPECT_EQ(w[size_t(idx[0])], 10);
     EXPECT_EQ(w[size_t(idx[1])], 20);
     EXPECT_EQ(w[size_t(idx[2])], 30);
+}
+
+// Only the sign of a comparison counts: answers of INT_MIN and INT_MAX sort as
+// -1 and 1 do, forwards and reversed.
+TEST(DynArraySearch, ComparisonsCountByTheirSignOnly)
+{
+    std::vector<int32_t> v(300);
+    uint32_t seed = 777;
+    for (auto& x : v) {
+        seed = seed * 1103515245 + 12345;
+        x = int32_t(seed >> 16) % 1000 - 500;
+    }
+    std::vector<int32_t> ascending = v;
+    std::sort(ascending.begin(), ascending.end());
+    const std::vector<int32_t> descending(ascending.rbegin(), ascending.rend());
+    const TDynArraySortCompare extreme = [](const void* a, const void* b) {
+        const int c = CompareInteger(a, b);
+        return c < 0 ? std::numeric_limits<int>::min() : c > 0 ? std::numeric_limits<int>::max() : 0;
+    };
+    for (const bool reverse : {false, true}) {
+        std::vector<int32_t> w = v;
+        TDynArray<int32_t>(w).SortByEvent(extreme, reverse);
+        EXPECT_EQ(w, reverse ? descending : ascending) << reverse;
+    }
+    std::vector<int32_t> w = v;
+    TDynArray<int32_t> a(w);
+    std::vector<int32_t> index;
+    a.BuildOrderedIndex(index, extreme);
+    ASSERT_EQ(index.size(), w.size());
+    for (size_t i = 0; i < index.size(); ++i)
+        EXPECT_EQ(w[size_t(index[i])], ascending[i]);
+    a.Sort(extreme);
+    EXPECT_EQ(w, ascending);
+}
+
+// A comparison that contradicts itself leaves the items in some order, but every
+// sort stays within the items and ends.
+TEST(DynArraySearch, InconsistentComparisonsStayWithinTheItems)
+{
+    const HangWatch watch("sorting by an inconsistent comparison", std::chrono::seconds(20));
+    static uint32_t state = 1;
+    const TDynArraySortCompare comparisons[] = {
+        [](const void*, const void*) { return -1; },
+        [](const void*, const void*) { return 1; },
+        [](const void*, const void*) { return std::numeric_limits<int>::min(); },
+        [](const void*, const void*) {
+            state = state * 1103515245 + 12345;
+            return int((state >> 16) % 3) - 1;
+        },
+    };
+    for (size_t k = 0; k < std::size(comparisons); ++k) {
+        for (const int n : {2, 3, 17, 200}) {
+            std::vector<int32_t> v(static_cast<size_t>(n));
+            std::iota(v.begin(), v.end(), 0);
+            for (const bool reverse : {false, true}) {
+                TDynArray<int32_t>(v).SortByEvent(comparisons[k], reverse);
+                std::vector<int32_t> sorted = v;
+                std::sort(sorted.begin(), sorted.end());
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ(sorted[size_t(i)], i) << "comparison " << k << ", " << n << " items";
+            }
+            std::vector<int32_t> index;
+            TDynArray<int32_t>(v).BuildOrderedIndex(index, comparisons[k]);
+            std::sort(index.begin(), index.end());
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ(index[size_t(i)], i) << "comparison " << k << ", " << n << " items";
+        }
+    }
 }
 
 TEST(DynArraySearch, RangesStayWithinTheCount)

@@ -14,10 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -187,6 +189,33 @@ TEST(Lists, ObjectListsFreeInOrder)
     EXPECT_EQ(log, std::vector<int>{7});
 }
 
+// An owning list never owns itself, nor an owning list that owns it: such an add
+// is refused and each list keeps what it held.
+TEST(Lists, AnOwningListNeverOwnsItself)
+{
+    std::vector<int> log;
+    {
+        auto outer = std::make_unique<TQulObjectList>();
+        EXPECT_THROW(outer->Add(outer.get()), EQulException);
+        auto* inner = new TQulObjectList();
+        outer->Add(inner);
+        auto* innermost = new TQulObjectList();
+        inner->Add(innermost);
+        innermost->Add(new Tracked(log, 1));
+        EXPECT_THROW(inner->Add(outer.get()), EQulException);
+        EXPECT_THROW(innermost->Add(outer.get()), EQulException);
+        EXPECT_EQ(innermost->Count(), 1);
+        // A list that does not own its items may hold any of them.
+        TQulObjectList borrowed(false);
+        EXPECT_EQ(borrowed.Add(&borrowed), 0);
+        auto* lending = new TQulObjectList(false);
+        outer->Add(lending);
+        EXPECT_EQ(lending->Add(outer.get()), 0);
+        EXPECT_EQ(outer->Count(), 2);
+    }
+    EXPECT_EQ(log, std::vector<int>{1});
+}
+
 TEST(Lists, CapacityGrowth)
 {
     // By 4 below 9 items, by 16 up to 128, then by a quarter.
@@ -285,6 +314,49 @@ TEST(Startup, ShutdownFreesLastFirstAndOnce)
         shutdown.Run();
     }
     EXPECT_EQ(log.size(), 3u); // nothing freed twice
+}
+
+namespace {
+// On destruction registers its 40 variables (kept by the test) and one object
+// with the shutdown list.
+class Registering : public TQulPersistent {
+public:
+    Registering(TShutdownList& list, std::vector<int>& log, std::vector<Tracked*>& variables)
+        : fList(list), fLog(log), fVariables(variables)
+    {
+    }
+    ~Registering() override
+    {
+        for (Tracked*& v : fVariables)
+            fList.RegisterFreeAtShutdown(v, new Tracked(fLog, 9));
+        fList.AddObject(new Tracked(fLog, 8));
+    }
+
+private:
+    TShutdownList& fList;
+    std::vector<int>& fLog;
+    std::vector<Tracked*>& fVariables;
+};
+} // namespace
+
+// What the destructors register while the shutdown frees is freed as well.
+TEST(Startup, ShutdownFreesWhatItsDestructorsRegister)
+{
+    std::vector<int> log;
+    std::vector<Tracked*> first(40, nullptr), second(40, nullptr);
+    {
+        TShutdownList shutdown;
+        Registering* variable = nullptr;
+        shutdown.RegisterFreeAtShutdown(variable, new Registering(shutdown, log, first));
+        shutdown.AddObject(new Registering(shutdown, log, second));
+        shutdown.Run();
+        EXPECT_EQ(variable, nullptr);
+        EXPECT_EQ(std::count(first.begin(), first.end(), nullptr), 40);
+        EXPECT_EQ(std::count(second.begin(), second.end(), nullptr), 40);
+    }
+    EXPECT_EQ(std::count(log.begin(), log.end(), 9), 80);
+    EXPECT_EQ(std::count(log.begin(), log.end(), 8), 2);
+    EXPECT_EQ(log.size(), 82u);
 }
 
 TEST(Startup, ProcessorFeatures)

@@ -15,6 +15,7 @@
 #include <limits>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace qul;
@@ -607,4 +608,96 @@ TEST(TextWriterWithEcho, ACallbackWritingItsLineBack)
     w.AddEndOfLine();
     EXPECT_EQ(back.lines, (std::vector<std::string>{line}));
     EXPECT_EQ(w.Text(), line + "\n" + line);
+}
+
+// Text collected for a line before a registration (flushed while no callback,
+// or another one, was registered) is not part of the line echoed after it.
+TEST(TextWriterWithEcho, TextBeforeARegistrationIsNeverEchoed)
+{
+    TRawByteStringStream stream;
+    TTextWriterWithEcho w(&stream, 256);
+    EchoLog log;
+    w.EchoAdd(log.Callback());
+    w.AddString("stale");
+    w.FlushToStream();
+    w.EchoRemove(log.Callback());
+    w.AddEndOfLine();
+    w.AddString("x");
+    w.EchoAdd(log.Callback());
+    w.AddString("fresh");
+    w.AddEndOfLine();
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"fresh"}));
+
+    EchoLog later;
+    w.AddString("y");
+    w.FlushToStream();
+    w.EchoAdd(later.Callback());
+    w.AddString("z");
+    w.AddEndOfLine();
+    EXPECT_EQ(later.lines, (std::vector<std::string>{"z"}));
+    EXPECT_EQ(w.Text(), "stale\nxfresh\nyz\n");
+}
+
+namespace {
+
+// A callback that logs "<name>:<line>" and, on its first call, changes the
+// registrations of the writer that calls it.
+struct ChangingEcho {
+    char name;
+    std::vector<std::string>* log;
+    std::function<void(TTextWriterWithEcho&)> change;
+    static bool Echo(void* self, TTextWriter& writer, TQulLogInfo, const std::string& line)
+    {
+        auto* echo = static_cast<ChangingEcho*>(self);
+        echo->log->push_back(std::string(1, echo->name) + ":" + line);
+        if (auto change = std::exchange(echo->change, nullptr))
+            change(static_cast<TTextWriterWithEcho&>(writer));
+        return true;
+    }
+    TTextWriterWithEcho::TOnTextWriterEcho Callback() { return {&ChangingEcho::Echo, this}; }
+};
+
+} // namespace
+
+// Callbacks that register or remove callbacks while a line is echoed: each
+// registered callback gets each line once, a removed one no more, one added
+// during the echo from the next line on.
+TEST(TextWriterWithEcho, CallbacksChangingTheRegistrations)
+{
+    std::vector<std::string> log;
+    ChangingEcho a{'A', &log, {}}, b{'B', &log, {}}, c{'C', &log, {}}, d{'D', &log, {}};
+    const struct {
+        const char* name;
+        ChangingEcho* changer;
+        std::function<void(TTextWriterWithEcho&)> change;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"C removes A", &c, [&](TTextWriterWithEcho& w) { w.EchoRemove(a.Callback()); },
+         {"C:one", "B:one", "C:two", "B:two"}},
+        {"B removes A and C", &b,
+         [&](TTextWriterWithEcho& w) {
+             w.EchoRemove(a.Callback());
+             w.EchoRemove(c.Callback());
+         },
+         {"C:one", "B:one", "B:two"}},
+        {"C removes itself", &c, [&](TTextWriterWithEcho& w) { w.EchoRemove(c.Callback()); },
+         {"C:one", "B:one", "A:one", "B:two", "A:two"}},
+        {"C adds D", &c, [&](TTextWriterWithEcho& w) { w.EchoAdd(d.Callback()); },
+         {"C:one", "B:one", "A:one", "D:two", "C:two", "B:two", "A:two"}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        log.clear();
+        TRawByteStringStream stream;
+        TTextWriterWithEcho w(&stream, 256);
+        for (ChangingEcho* e : {&a, &b, &c})
+            w.EchoAdd(e->Callback());
+        k.changer->change = k.change;
+        for (const char* line : {"one", "two"}) {
+            w.AddString(line);
+            w.AddEndOfLine();
+        }
+        EXPECT_EQ(log, k.expected);
+        EXPECT_EQ(w.Text(), "one\ntwo\n");
+    }
 }

@@ -576,6 +576,16 @@ bool TStuurgrootheden::HasUnconfirmedChanges() const
 
 void TStuurgrootheden::OKButtonClick()
 {
+    // The output times as the calculation checks them: the window stays open
+    // at the first row at fault.
+    int row = 1;
+    if (const QString fault = OutputTimesFault(OutputTimes.data(), OutputTimeCount, TimeStepCount, row);
+        !fault.isEmpty()) {
+        LocalizedMessageDlg(TJobFault{JobField(JobText::OutputTime, row), fault}.Text(), mtError, mbOK);
+        HyperGrid1->setCurrentCell(row - 1, 1);
+        HyperGrid1->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     fClosing = true;
     SuppressAutoSave = false;
     JobModified = true;

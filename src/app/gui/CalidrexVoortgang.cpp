@@ -88,6 +88,9 @@ void TVoortgang::FormCreate()
     StartTijd = ClockNow();
     setWindowTitle(LoadUIText(409));
     Timer1->start();
+    Taskbar1.ProgressMaxValue = 100;
+    Taskbar1.SetProgressState(TTaskbarProgressState::Normal);
+    Taskbar1.SetProgressValue(0);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect r = rect();
         r.moveCenter(screen->availableGeometry().center());
@@ -118,8 +121,11 @@ void TVoortgang::Timer1Timer()
                 + QStringLiteral(" [s]");
     Label2->setText(text);
 
-    if (Gauge1->value() >= 99)
+    Taskbar1.SetProgressValue(Gauge1->value());
+    if (Taskbar1.ProgressValue() >= 99) {
+        Taskbar1.SetProgressValue(0);
         Timer1->stop();
+    }
 }
 
 void TVoortgang::BepalenRestDuur(double Percentage, double TotaleReeleTijd)
@@ -140,24 +146,39 @@ void TVoortgang::NogEvenGeduld()
     Label1->setText(LoadUIText(1164));
 }
 
+void TVoortgang::StopRun()
+{
+    // Asked twice (a second close while the first waits): once is enough.
+    if (Voortgang != this)
+        return;
+    StopRequested = true;
+    RestoreCursor();
+    close();
+    LocalizedMessageDlg(LoadUIText(410), mtInformation, mbOK);
+}
+
 void TVoortgang::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape) {
-        StopRequested = true;
-        RestoreCursor();
-        close();
-        LocalizedMessageDlg(LoadUIText(410), mtInformation, mbOK);
-    } else {
+    if (event->key() == Qt::Key_Escape)
+        StopRun();
+    else
         StopRequested = false;
-    }
     event->accept();
 }
 
 void TVoortgang::closeEvent(QCloseEvent* event)
 {
+    // The window manager's close (close box, Alt+F4) stops the run, as Esc
+    // does: a run without its window could not be stopped any more.
+    if (event->spontaneous() && Voortgang == this) {
+        event->ignore();
+        QMetaObject::invokeMethod(this, &TVoortgang::StopRun, Qt::QueuedConnection);
+        return;
+    }
     if (Voortgang == this)
         Voortgang = nullptr;
     Timer1->stop();
+    Taskbar1.SetProgressState(TTaskbarProgressState::None);
     event->accept();
     // Nobody reaches a closed window again (every run makes a new one): free it.
     deleteLater();
@@ -167,6 +188,16 @@ bool TVoortgang::event(QEvent* event)
 {
     if (event->type() == QEvent::WindowActivate)
         ScaleControlsForDpi(this);
+    // Minimised, the window and its Esc would be out of reach while the run
+    // goes on: it comes back at once.
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && isVisible())
+        QMetaObject::invokeMethod(this, [this] {
+            if (isMinimized() && isVisible()) {
+                showNormal();
+                raise();
+                activateWindow();
+            }
+        }, Qt::QueuedConnection);
     return QWidget::event(event);
 }
 

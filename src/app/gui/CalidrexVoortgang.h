@@ -1,11 +1,10 @@
 #pragma once
 // The progress window of a running calculation: gauge, elapsed time, estimate
-// of the total calculation time; Esc stops the run.
-//
-// There is no taskbar-button progress: Linux desktops have no standard for it.
-// The gauge in the window is the only indicator.
+// of the total calculation time, the progress on the program's taskbar button;
+// Esc (or closing the window) stops the run.
 
 #include "app/CalculationProgress.h"
+#include "app/gui/TaskbarProgress.h"
 
 #include <QElapsedTimer>
 #include <QWidget>
@@ -35,7 +34,11 @@ public:
     QLabel* Label1;
     QLabel* Label2;
     QTimer* Timer1;
+    TTaskbarProgress Taskbar1; // the program's taskbar button
     qint64 StartTijd; // clock milliseconds at creation
+
+    // Esc, or a close by the window manager: the run stops and the user is told.
+    void StopRun();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

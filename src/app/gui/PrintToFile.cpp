@@ -60,7 +60,7 @@ bool TPrintToFile::Start()
     if (!ToFile())
         return true;
     QString reason;
-    if (!fFile.Open(fTarget, false, &reason)) {
+    if (!fFile.Open(fTarget, TSaveName::Chosen, &reason)) {
         Fail(reason);
         return false;
     }

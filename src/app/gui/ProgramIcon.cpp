@@ -41,5 +41,5 @@ void InstallProgramIcon()
         QGuiApplication::setWindowIcon(ProgramWindowIcon());
         qApp->setProperty(done, true);
     }
-    QGuiApplication::setDesktopFileName(QStringLiteral("calidrex"));
+    QGuiApplication::setDesktopFileName(QLatin1String(ProgramDesktopId));
 }

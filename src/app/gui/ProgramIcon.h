@@ -5,6 +5,9 @@
 #include <QIcon>
 #include <QImage>
 
+// The name of the program's desktop entry (calidrex.desktop) without its extension.
+inline constexpr char ProgramDesktopId[] = "calidrex";
+
 // The square sizes of the desktop's icon theme (pixels).
 inline constexpr int ProgramIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256, 512};
 

@@ -67,7 +67,7 @@ QString UserCopyOfShippedJob(const QString& path)
             return path;
         target = folder.filePath(stem + QStringLiteral(" (%1)").arg(n) + suffix);
     }
-    if (!ReplaceFileBytes(target, shipped))
+    if (!ReplaceFileBytes(target, shipped, nullptr, TSaveName::Made))
         return path;
     return target;
 }

@@ -71,11 +71,8 @@ bool DownloadToFile(const QString& URL, const QString& FileName, int deadlineMs)
     if (!ok)
         return false;
 
-    QSaveFile file(FileName);
-    if (!OpenSaveFile(file))
-        return false;
-    file.write(body);
-    return CommitSaveFile(file);
+    // A name of the program's own: a link there goes, never written through.
+    return ReplaceFileBytes(FileName, body, nullptr, TSaveName::Made);
 }
 
 bool ReadVersionNumber(const QString& FileName, double& Version)

@@ -55,7 +55,12 @@ void TWindowTexts::Custom(QObject* o, std::function<void()> apply)
 
 void TWindowTexts::Apply() const
 {
-    for (const auto& [o, apply] : fItems)
+    // By index and from copies: a setting may register more texts, which are
+    // set as they are registered.
+    const std::size_t count = fItems.size();
+    for (std::size_t i = 0; i < count && i < fItems.size(); ++i) {
+        const auto [o, apply] = fItems[i];
         if (o)
             apply();
+    }
 }

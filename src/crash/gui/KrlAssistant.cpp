@@ -606,8 +606,9 @@ TNVModalResult TNVAssistant::RunModal(QWidget* parentWindow)
     if (parentWindow)
         parentWindow->setEnabled(false);
     fModalResult = nvmOk;
-    for (auto& form : fForms)
-        if (form->RunModal(parentWindow) == nvmCancel) {
+    // By index, re-checked: a form's handler may add forms while it runs.
+    for (std::size_t i = 0; i < fForms.size(); ++i)
+        if (fForms[i]->RunModal(parentWindow) == nvmCancel) {
             fModalResult = nvmCancel;
             break;
         }

@@ -236,7 +236,7 @@ TExceptionBox::TExceptionBox(const IKXException& report, bool beep, bool withDet
     } else {
         headline = frozen ? fExc->GetFrozenMsg() : MsgBoxUsesSettingsTexts ? fExc->GetExceptMsg() : msg;
         expand = frozen || MsgBoxUsesSettingsTexts;
-        title = MsgBoxUsesSettingsTexts ? fExc->GetTitleBar() : StripFileExt(FileNameOfPath(GetModuleFilePath(0)));
+        title = MsgBoxUsesSettingsTexts ? fExc->GetTitleBar() : ProgramName();
     }
     if (expand)
         ExpandReportVariables(fExc->Module(), headline, fExc->GetExceptClass(), msg, WideString(), WideString());

@@ -166,7 +166,7 @@ bool PrintReportPages(const IReportPageSource& pages, QPrinter& printer, int pri
     };
     if (!target.isEmpty()) {
         file.emplace();
-        if (QString reason; !file->Open(target, false, &reason))
+        if (QString reason; !file->Open(target, TSaveName::Chosen, &reason))
             return failToFile(reason);
         copy = PdfCopy(printer, file->TemporaryPath());
     }

@@ -64,7 +64,8 @@ QString DocumentPlainText(const QTextDocument& doc)
     return text;
 }
 
-bool SaveTextFile(const QString& path, const QTextDocument& doc, TTextFileFormat format, QString* error)
+bool SaveTextFile(const QString& path, const QTextDocument& doc, TTextFileFormat format, QString* error,
+                  TSaveName name)
 {
     QByteArray bytes;
     if (format == TTextFileFormat::Rtf)
@@ -76,7 +77,7 @@ bool SaveTextFile(const QString& path, const QTextDocument& doc, TTextFileFormat
     // Plain text that would read back as rich text keeps a byte order mark in front.
     if (format != TTextFileFormat::Rtf && LooksLikeRtf(bytes))
         bytes = "\xEF\xBB\xBF" + EncodePlainText(DocumentPlainText(doc), TTextEncoding::Utf8);
-    return ReplaceFileBytes(path, bytes, error);
+    return ReplaceFileBytes(path, bytes, error, name);
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // plain text. A file is saved in the format it was loaded in (or one chosen
 // for it), through a temporary file, so a failed write keeps the old file.
 
+#include "platform/SaveFile.h"
 #include "platform/richtext/PlainText.h"
 #include "platform/richtext/RtfReader.h"
 
@@ -28,8 +29,10 @@ TTextFileLoad LoadTextFile(const QString& path, QTextDocument& doc, const TRtfRe
 TTextFileFormat TextFileFormatForName(const QString& path);
 
 // Writes the document; false with `error` set (as the system says why) when the
-// file was not written.
-bool SaveTextFile(const QString& path, const QTextDocument& doc, TTextFileFormat format, QString* error = nullptr);
+// file was not written. A link at `path` is followed or replaced as `name`
+// says (TSaveName).
+bool SaveTextFile(const QString& path, const QTextDocument& doc, TTextFileFormat format, QString* error = nullptr,
+                  TSaveName name = TSaveName::Chosen);
 
 // Whether plain text keeps all of the document: false when it holds pictures,
 // tables or lists, characters in another font, style, colour or position than

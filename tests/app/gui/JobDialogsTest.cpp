@@ -606,6 +606,62 @@ TEST_F(DialogTest, OkMarksTheJobChangedAndClosesTheAdvice)
     EXPECT_EQ(messages->Count(), 0);
 }
 
+// OK checks the output times as the calculation does, and says what the
+// calculation would say: rows left at 0 after the count was raised, or a first
+// time within the first time step, keep the window open with that row named
+// and selected; the job is not marked changed.
+TEST_F(DialogTest, OkRefusesOutputTimesTheCalculationWouldRefuseAndNamesTheRow)
+{
+    OutputTimeCount = 2;
+    OutputTimes[1] = 30;
+    OutputTimes[2] = 60;
+    TimeStepCount = 1000;
+    StartShown();
+    Run("Stuurgrootheden1Click");
+    ASSERT_NE(Stuurgrootheden, nullptr);
+    TStuurgrootheden& d = *Stuurgrootheden;
+    const struct {
+        const char* what;
+        const char* count;
+        std::vector<const char*> times; // typed into the first rows
+        int row;                        // the row named; 0: OK closes
+    } cases[] = {
+        {"20000 typed: rows 3 to 50 at 0", "20000", {}, 3},
+        {"a new row at 0", "3", {}, 3},
+        {"the first time within the first of 1000 steps", "2", {"1", "2000"}, 1},
+        {"times the calculation takes", "2", {"10", "2000"}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(Stuurgrootheden, &d);
+        Type(d.SpinEdit1->Edit(), QString::fromLatin1(c.count));
+        ProcessEvents();
+        for (size_t k = c.times.size(); k-- > 0;)
+            d.HyperGrid1->item(int(k), 1)->setText(QString::fromLatin1(c.times[k]));
+        const TJobFault calculation = JobFault1D();
+        messages->Clear();
+        JobModified = false;
+        Click(d.OKButton);
+        ProcessEvents();
+        if (c.row == 0) {
+            EXPECT_FALSE(calculation) << calculation.Text().toStdString();
+            EXPECT_EQ(Stuurgrootheden, nullptr);
+            EXPECT_TRUE(JobModified);
+            EXPECT_EQ(messages->Count(), 0);
+            EXPECT_EQ(JobTimes(), (std::vector<double>{10, 2000}));
+            break;
+        }
+        ASSERT_EQ(Stuurgrootheden, &d) << "OK closed the window";
+        EXPECT_FALSE(JobModified);
+        ASSERT_EQ(messages->Count(), 1);
+        EXPECT_EQ(calculation.Field, JobField(JobText::OutputTime, c.row));
+        EXPECT_EQ(messages->messages[0].text, calculation.Text());
+        EXPECT_EQ(messages->messages[0].type, mtError);
+        EXPECT_EQ(d.HyperGrid1->currentRow(), c.row - 1);
+    }
+    EXPECT_EQ(Stuurgrootheden, nullptr);
+}
+
 // While a calculation runs, a window that edits the job takes no clicks and no
 // keys: its OK, its fields and its Cancel would change the job under the run.
 // A click or a key says that a calculation runs; afterwards the window works.

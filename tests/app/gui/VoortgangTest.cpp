@@ -3,6 +3,7 @@
 #include "app/MessageDlg.h"
 #include "app/gui/CalidrexVoortgang.h"
 #include "app/FormInstances.h"
+#include "LauncherEntryBus.h"
 #include "MessageRecorder.h"
 #include "app/ResourceLocalizer.h"
 #include "app/ShellHooks.h"
@@ -189,6 +190,20 @@ TEST_F(Progress, EscReachesTheWindowThroughTheEventLoop)
     EXPECT_TRUE(StopRequested);
 }
 
+// Minimised (the window manager offers it on the frame), the window comes back
+// at once: the run's only way to stop stays in reach.
+TEST_F(Progress, MinimisedWindowComesBack)
+{
+    CalculationProgress().Open();
+    TVoortgang* window = Voortgang;
+    window->setWindowState(Qt::WindowMinimized);
+    ASSERT_TRUE(window->isMinimized());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Voortgang, window);
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_TRUE(window->isVisible());
+}
+
 // The progress window stays on top of the other windows: it steps aside for a
 // message box of the run (a message or a question), and comes back when the
 // run polls again. A run that ends after its message leaves it closed.
@@ -221,4 +236,37 @@ TEST_F(Progress, StepsAsideForAMessageBoxAndComesBackWhenTheRunGoesOn)
     CalculationProgress().ProcessMessages();
     EXPECT_EQ(Voortgang, nullptr);
     SetMessagePresenter(before);
+}
+
+// The program's taskbar button shows the run's progress as task managers and
+// docks read it from the session bus: the bar appears empty when the window
+// opens, follows the gauge at the window's clock, empties at 99 %, and goes
+// when the window closes, at the end of a run or by Esc.
+TEST_F(Progress, TaskbarButtonFollowsTheGaugeAndHidesAtTheEnd)
+{
+    LauncherEntryBus bus;
+    if (!bus.Missing().isEmpty())
+        GTEST_SKIP() << qPrintable(bus.Missing());
+    MessageRecorder messages;
+    using U = LauncherEntryBus::Update;
+    const QString app = QStringLiteral("application://calidrex.desktop");
+    const auto seen = [&bus](size_t count) { return bus.WaitForUpdates(count); };
+
+    CalculationProgress().Open();
+    EXPECT_EQ(seen(1), (std::vector<U>{{app, 0, true}}));
+    CalculationProgress().SetGauge(42);
+    Voortgang->Timer1Timer();
+    CalculationProgress().SetGauge(99);
+    Voortgang->Timer1Timer();
+    CalculationProgress().Close();
+    EXPECT_EQ(seen(5), (std::vector<U>{{app, 0, true}, {app, 0.42, true}, {app, 0.99, true}, {app, 0, true}, {app, 0, false}}));
+
+    // A run stopped by Esc.
+    CalculationProgress().Open();
+    CalculationProgress().SetGauge(7);
+    Voortgang->Timer1Timer();
+    Press(Qt::Key_Escape);
+    const std::vector<U> updates = seen(8);
+    EXPECT_EQ(std::vector<U>(updates.begin() + 5, updates.end()),
+              (std::vector<U>{{app, 0, true}, {app, 0.07, true}, {app, 0.07, false}}));
 }

@@ -686,3 +686,24 @@ TEST(KrlAssistantForm, NineLineEditShowsNineLinesAndButtonsFitTheirCaptions)
     });
     EXPECT_EQ(form.RunModal(nullptr), nvmCancel);
 }
+
+// A handler that adds a form to the running assistant: the assistant goes on
+// through its forms, the added one too.
+TEST(KrlAssistantForm, AFormAddedWhileTheAssistantRuns)
+{
+    std::vector<std::unique_ptr<TNVForm>> forms;
+    forms.push_back(std::make_unique<TNVForm>(QStringLiteral("First"), QString(), nullptr));
+    auto assistant = NewAssistant(QStringLiteral("Send Assistant"), std::move(forms), nullptr);
+    std::vector<QString> shown;
+    assistant->OnAction() = [&](TNVForm& f, TNVAction action, TNVItem*, const IKXException&) {
+        if (action != nvaFormShow)
+            return;
+        shown.push_back(f.Name());
+        if (f.Name() == QStringLiteral("First"))
+            f.Assistant()->AddForm(std::make_unique<TNVForm>(QStringLiteral("Added"), QString(), nullptr));
+    };
+    for (const QString& name : {QStringLiteral("First"), QStringLiteral("Added")})
+        OnShown(name, [](QDialog* w) { w->findChild<QPushButton*>(QStringLiteral("ContinueBtn"))->click(); });
+    EXPECT_EQ(assistant->RunModal(nullptr), nvmOk);
+    EXPECT_EQ(shown, (std::vector<QString>{QStringLiteral("First"), QStringLiteral("Added")}));
+}

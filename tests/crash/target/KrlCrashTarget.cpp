@@ -5,6 +5,7 @@
 //
 // krl_crash_target <mode> <file>
 
+#include "crash/KrlBugReportFile.h"
 #include "crash/KrlCrashHelper.h"
 #include "crash/KrlException.h"
 #include "crash/KrlFreezeWatch.h"
@@ -17,9 +18,13 @@
 #include "crash/KrlStartup.h"
 #include "crash/KrlThreads.h"
 #include "crash/KrlTools.h"
+#include "crash/KrlTraceProcess.h"
+#include "platform/SaveFile.h"
 
+#include <QString>
 #include <QtGlobal>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <string.h>
@@ -586,6 +591,33 @@ void StopCrashHelper()
     AppendLine("helper not stopped");
 }
 
+// The report of the whole process, asked for through the exported routine as
+// another process asks for it; the third argument lists the requests as
+// "size@object,size@object...", each handed over in the object of that name.
+int TraceProcessMode()
+{
+    StartIdleReportWorker();
+    using TTraceProcess = int (*)(int);
+    const auto trace = reinterpret_cast<TTraceProcess>(dlsym(RTLD_DEFAULT, "krlTraceProcess"));
+    if (!trace) {
+        AppendLine("krlTraceProcess is not exported");
+        return 5;
+    }
+    std::size_t at = 0;
+    while (at < ThirdArgument.size()) {
+        std::size_t end = ThirdArgument.find(',', at);
+        if (end == std::string::npos)
+            end = ThirdArgument.size();
+        const std::string request = ThirdArgument.substr(at, end - at);
+        const std::size_t sign = request.find('@');
+        krl::TraceProcessMapOverride = request.substr(sign + 1);
+        AppendLine("traced=" + std::to_string(trace(std::atoi(request.substr(0, sign).c_str()))));
+        at = end + 1;
+    }
+    krl::StopCrashLibrary();
+    std::_Exit(0); // the idle worker still runs: its thread is never joined
+}
+
 int RunWholeReportMode()
 {
     MapDataFile();
@@ -681,6 +713,8 @@ int Run()
         Mode == "saveterminate" || Mode == "savereplaced" || Mode == "savereplacedthrow" ||
         StartsWith(Mode, "saveupgraded"))
         return RunWholeReportMode();
+    if (Mode == "traceprocess")
+        return TraceProcessMode();
     if (Mode == "savecount") {
         // Two handled exceptions, then a fatal signal: its report is the third.
         for (int i = 0; i < 2; ++i)
@@ -802,6 +836,16 @@ int Run()
 
 } // namespace
 
+// KRL_TARGET_GUARDED: a file that saves are refused, as the program refuses
+// its own settings files.
+QString GuardedFileFault(const QString& path)
+{
+    const char* guarded = std::getenv("KRL_TARGET_GUARDED");
+    if (guarded && *guarded && SameFileOnDisk(path, QString::fromLocal8Bit(guarded)))
+        return QStringLiteral("This is one of the program's settings files.");
+    return {};
+}
+
 int main(int argc, char** argv)
 {
     if (argc < 3)
@@ -810,6 +854,7 @@ int main(int argc, char** argv)
     OutFile = argv[2];
     ThirdArgument = argc > 3 ? argv[3] : "";
     krl::SetHandlingSequence(RealSequenceMode() ? RealSequence : Sequence);
+    SetJobFileGuard(GuardedFileFault);
     krl::StartCrashLibrary();
     if (krl::RecentExceptionTimes()[0] != 0) {
         SecondInstance(argc, argv);
@@ -829,6 +874,12 @@ int main(int argc, char** argv)
             AppendLine("helper=" + std::to_string(krl::CrashHelperProcessId()) + " replaced");
         volatile std::uintptr_t nearNull = 16;
         return ReadNear(reinterpret_cast<volatile int*>(nearNull));
+    }
+    if (Mode == "workfolder") {
+        AppendLine("work=" + krl::WideStrToUtf8(krl::GetBugReportTempFolder()));
+        AppendLine("fallback=" + krl::WideStrToUtf8(krl::FallbackBugReportFile(u"bugreport.txt")));
+        krl::StopCrashLibrary();
+        return 0;
     }
     if (StartsWith(Mode, "restartfail")) {
         // A folder that is gone cannot be the new instance's folder.

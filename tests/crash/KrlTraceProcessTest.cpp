@@ -1,0 +1,143 @@
+// The report of the whole process that another process asks for through the
+// exported krlTraceProcess, read back from the shared-memory object that
+// process made.
+
+#include "KrlCrashTargetSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+using namespace krl_capture;
+namespace fs = std::filesystem;
+
+// A receiving object of the test's own, of a given size (0: none).
+class TReceivingObject {
+public:
+    TReceivingObject(std::string name, std::size_t size) : fName(std::move(name))
+    {
+        shm_unlink(fName.c_str());
+        if (size == 0)
+            return;
+        const int fd = shm_open(fName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        EXPECT_GE(fd, 0);
+        EXPECT_EQ(ftruncate(fd, off_t(size)), 0);
+        close(fd);
+    }
+    ~TReceivingObject() { shm_unlink(fName.c_str()); }
+    TReceivingObject(const TReceivingObject&) = delete;
+    TReceivingObject& operator=(const TReceivingObject&) = delete;
+    // The whole object as it is now.
+    std::string Bytes() const
+    {
+        std::string bytes;
+        const int fd = shm_open(fName.c_str(), O_RDONLY | O_CLOEXEC, 0);
+        if (fd < 0)
+            return bytes;
+        struct stat st {};
+        if (fstat(fd, &st) == 0) {
+            bytes.resize(std::size_t(st.st_size));
+            EXPECT_EQ(pread(fd, bytes.data(), bytes.size(), 0), ssize_t(bytes.size()));
+        }
+        close(fd);
+        return bytes;
+    }
+
+private:
+    std::string fName;
+};
+
+std::string FileText(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+// The program hands the report over in the object as the size says: cut to
+// the size with its NUL (and never beyond the object), whole when it fits,
+// not at all without an object or with a size below 1 (the clipboard's).
+TEST_F(CrashTarget, ProcessReportIsHandedOverInSharedMemory)
+{
+    struct TCase {
+        const char* what;
+        std::size_t object; // 0: none
+        int size;
+        long long length; // of the text before the NUL; -1: the whole report; -2: nothing written
+    };
+    const TCase cases[] = {
+        {"a buffer of 100 bytes", 4096, 100, 99},
+        {"a buffer of 1 byte", 4096, 1, 0},
+        {"a buffer larger than the report", 1 << 20, 1 << 20, -1},
+        {"an object smaller than the buffer", 64, 1000, 63},
+        {"a size below 1", 4096, 0, -2},
+        {"no object", 0, 100, -2},
+    };
+    // One program answers every request, each in an object of its own.
+    std::vector<std::unique_ptr<TReceivingObject>> objects;
+    std::string requests;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const std::string name = "/krl-trace-test-" + std::to_string(getpid()) + "-" + std::to_string(i);
+        objects.push_back(std::make_unique<TReceivingObject>(name, cases[i].object));
+        requests += (i ? "," : "") + std::to_string(cases[i].size) + "@" + name;
+    }
+    const TRun run = Run("traceprocess", {requests});
+    EXPECT_EQ(run.exitCode, 0);
+    const auto traced = std::count(run.lines.begin(), run.lines.end(), "traced=0");
+    EXPECT_EQ(traced, std::ssize(cases)) << FileText(fFolder / "stderr.txt");
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const TCase& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const std::string bytes = objects[i]->Bytes();
+        EXPECT_EQ(bytes.size(), c.object) << "the object changed its size";
+        if (c.length == -2) {
+            EXPECT_EQ(bytes, std::string(c.object, '\0'));
+            continue;
+        }
+        const std::size_t nul = bytes.find('\0');
+        ASSERT_NE(nul, std::string::npos);
+        const std::string text = bytes.substr(0, nul);
+        EXPECT_EQ(bytes.find_first_not_of('\0', nul), std::string::npos) << "written past the NUL";
+        if (c.length >= 0) {
+            EXPECT_EQ(text.size(), std::size_t(c.length));
+            EXPECT_EQ(text.rfind(std::string("date/time").substr(0, text.size()), 0), 0u) << text;
+            continue;
+        }
+        // The whole report: every thread, and no exception.
+        const int pid = PidAndFaultTime(run).first;
+        ASSERT_GT(pid, 0);
+        std::ofstream(fFolder / "report.txt", std::ios::binary) << text;
+        const TSavedReport r = ReadSavedReport(fFolder / "report.txt");
+        EXPECT_EQ(r.Field("process id"), HexPid(pid));
+        EXPECT_EQ(r.Field("exception class"), "");
+        EXPECT_EQ(r.Field("callstack crc").size(), 31u) << r.Field("callstack crc");
+        EXPECT_EQ(r.Section("cpu registers:"), nullptr);
+        for (const char* title : {"modules:", "processes:", "hardware:"})
+            EXPECT_NE(r.Section(title), nullptr) << "no section " << title;
+        const std::string main = r.SectionText("main thread (" + HexPid(pid) + ")");
+        std::size_t at = 0;
+        for (const char* function : {"krlTraceProcess", "TraceProcessMode", " main"}) {
+            at = main.find(function, at);
+            EXPECT_NE(at, std::string::npos) << function << " not in order in\n" << main;
+        }
+        EXPECT_NE(r.SectionText("report worker (").find("ReportWorkerIdle"), std::string::npos)
+            << r.SectionText("report worker (");
+    }
+    // Without an object the user hears why the report went nowhere.
+    EXPECT_NE(FileText(fFolder / "stderr.txt").find("not delivered"), std::string::npos);
+}
