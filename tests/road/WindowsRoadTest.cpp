@@ -303,10 +303,12 @@ TEST_F(WindowsRoad, ReturnAndEscapeActAsOkAndCancel)
 }
 
 // Every hint of the main window's menus, buttons and panels stands whole in
-// the status bar, in both languages (on two lines where one is too short).
+// the status bar, in both languages, without changing the bar's height (nor
+// the workspace's).
 TEST_F(WindowsRoad, StatusBarHintsFitInBothLanguages)
 {
     StartProgram({job});
+    const int barHeight = form->Statusbar->height();
     for (const bool dutch : {false, true}) {
         Language(dutch);
         QStringList hints;
@@ -322,9 +324,8 @@ TEST_F(WindowsRoad, StatusBarHintsFitInBothLanguages)
         const auto whole = [this, label] {
             const QRect bar(form->Statusbar->mapTo(form.get(), QPoint(0, 0)), form->Statusbar->size());
             return ClippedTexts(form->Statusbar).isEmpty() &&
-                   (!label->wordWrap() || label->heightForWidth(label->width()) <= label->height()) &&
-                   bar.contains(QRect(label->mapTo(form.get(), QPoint(0, 0)), label->size())) &&
-                   form->rect().contains(bar);
+                   (!label->wordWrap() || label->heightForWidth(label->width()) <= label->contentsRect().height()) &&
+                   bar.contains(QRect(label->mapTo(form.get(), QPoint(0, 0)), label->size()));
         };
         QStringList cut;
         for (const QString& hint : hints) {
@@ -334,9 +335,13 @@ TEST_F(WindowsRoad, StatusBarHintsFitInBothLanguages)
                     << QStringLiteral("\"%1\" needs %2 pixels down, has %3")
                            .arg(hint)
                            .arg(label->heightForWidth(label->width()))
-                           .arg(label->height());
+                           .arg(label->contentsRect().height());
+            Settle();
+            if (form->Statusbar->height() != barHeight)
+                cut << QStringLiteral("\"%1\" makes the bar %2 high, not %3").arg(hint).arg(form->Statusbar->height()).arg(barHeight);
         }
-        SaveShot(OnScreen(form->Statusbar), dutch ? QStringLiteral("windows-status-bar-nl") : QStringLiteral("windows-status-bar"));
+        SaveShot(OnScreen(form->Statusbar),
+                 dutch ? QStringLiteral("windows-status-bar-nl") : QStringLiteral("windows-status-bar"));
         EXPECT_EQ(Joined(cut), "");
     }
     Language(false);

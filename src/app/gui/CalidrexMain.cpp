@@ -805,32 +805,23 @@ void TMDIAppForm::Timer1Timer()
 void TMDIAppForm::ShowHint(const QString& hint)
 {
     StatusHint->setText(hint);
+    FitStatusHint();
 }
 
 void TMDIAppForm::FitStatusHint()
 {
-    // The status bar has the lines the longest hint of the window's menus,
-    // buttons and panels needs at the width its panel has: it does not change
-    // height (nor the workspace) with each hint, only with the window's width
-    // or the language.
-    QStringList hints{StatusHint->text()};
-    for (const QAction* a : findChildren<QAction*>())
-        hints << a->statusTip();
-    for (const QWidget* w : findChildren<QWidget*>())
-        hints << w->statusTip();
-    QLabel measure;
-    measure.setFont(StatusHint->font());
-    measure.setWordWrap(true);
-    measure.setContentsMargins(StatusHint->contentsMargins());
-    int needed = 0;
-    for (const QString& hint : hints)
-        if (!hint.isEmpty()) {
-            measure.setText(hint);
-            needed = std::max(needed, measure.heightForWidth(StatusHint->width()));
-        }
-    if (needed != StatusHint->minimumHeight()) {
-        StatusHint->setMinimumHeight(needed);
-        Statusbar->updateGeometry(); // the window's layout takes the bar's new height
+    // A hint longer than its panel goes on a next line in a smaller font, as
+    // large as lets it stand whole within the bar's own height: the workspace
+    // keeps its height while hints change.
+    constexpr qreal SmallestScale = 0.6;
+    QFont font = Statusbar->font();
+    const qreal normal = font.pointSizeF();
+    const int room = StatusHint->contentsRect().height();
+    for (qreal size = normal; size >= normal * SmallestScale; size -= 0.25) {
+        font.setPointSizeF(size);
+        StatusHint->setFont(font);
+        if (StatusHint->heightForWidth(StatusHint->width()) <= room)
+            break;
     }
 }
 
@@ -1331,7 +1322,6 @@ void TMDIAppForm::ApplyLanguage()
     Panel7->setCursor(Qt::PointingHandCursor);
     TonenDecimaalScheidingsTeken();
     MRUGDisplay();
-    FitStatusHint();
 }
 
 void TMDIAppForm::TonenDecimaalScheidingsTeken()

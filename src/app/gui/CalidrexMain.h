@@ -126,7 +126,7 @@ public:
     void FormResize();
     void Timer1Timer();
     void ShowHint(const QString& hint);
-    // The status bar as high as the longest hint of the window needs.
+    // The hint shown whole in the status bar (see the definition).
     void FitStatusHint();
     // The hint that hovering shows where the mouse is now (empty: none).
     QString HintUnderCursor() const;
