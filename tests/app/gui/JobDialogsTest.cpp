@@ -225,7 +225,7 @@ TEST_F(DialogTest, CloseBoxAsksFirstAndNoKeepsTheWindowMinimised)
         EXPECT_EQ(asked.type, mtWarning);
         EXPECT_EQ(asked.buttons, mbYes | mbNo);
         EXPECT_EQ(asked.defaultButton, unsigned(mbNo)) << c.command;
-        EXPECT_FALSE(asked.localized);
+        EXPECT_TRUE(asked.localized) << "the program's own warning box";
         ASSERT_EQ(c.instance(), window) << c.command;
         EXPECT_TRUE(window->parentWidget()->isMinimized()) << c.command;
 
