@@ -350,6 +350,8 @@ void TRawUTF8List::PutObject(std::ptrdiff_t index, TObject* object)
         return;
     if (fObjects.size() < fValue.size())
         fObjects.resize(fValue.size(), nullptr);
+    if (object && (fFlags & fObjectsOwned))
+        std::replace(fObjects.begin(), fObjects.end(), object, static_cast<TObject*>(nullptr));
     fObjects[static_cast<std::size_t>(index)] = object;
     NotifyChange();
 }
