@@ -102,8 +102,10 @@ void TRawUTF8List::NotifyChange()
     }
     if (!OnChange)
         return;
+    // Called through a copy: the handler may reset or replace OnChange.
+    const TNotifyEvent onChange = OnChange;
     try {
-        OnChange(*this);
+        onChange(*this);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "TRawUTF8List: change handler failed: %s\n", e.what());
     } catch (...) {

@@ -666,6 +666,36 @@ TEST(RawUTF8List, NestedBatchesGiveOneChangeEvent)
     EXPECT_NO_THROW(list.Add("d"));
 }
 
+// A change handler may reset or replace OnChange while it runs; what it holds
+// stays usable to its end.
+TEST(RawUTF8List, AChangeHandlerThatResetsItself)
+{
+    const std::string held(200, 'z'); // too long to live inside the handler
+    int later = 0;
+    const struct {
+        const char* name;
+        TRawUTF8List::TNotifyEvent next;
+        int laterEvents;
+    } cases[] = {
+        {"reset", nullptr, 0},
+        {"replaced", [&later](TRawUTF8List&) { ++later; }, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        later = 0;
+        TRawUTF8List list;
+        std::string seen;
+        list.OnChange = [held, &seen, next = c.next](TRawUTF8List& l) {
+            l.OnChange = next;
+            seen = held;
+        };
+        list.Add("a");
+        EXPECT_EQ(seen, held);
+        list.Add("b");
+        EXPECT_EQ(later, c.laterEvents);
+    }
+}
+
 TEST(RawUTF8List, ABatchKeepsOtherThreadsWaiting)
 {
     TRawUTF8List list;
