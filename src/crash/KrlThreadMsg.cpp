@@ -40,7 +40,7 @@ std::vector<TThreadEntry>::iterator FindThread(std::uint32_t threadId)
 }
 
 // True while the thread still has this handler for this message.
-bool StillRegistered(std::uint32_t threadId, const THandlerEntry& h)
+bool HandlerStillListed(std::uint32_t threadId, const THandlerEntry& h)
 {
     std::lock_guard lock(MsgRegistry().lock);
     const auto entry = FindThread(threadId);
@@ -136,7 +136,7 @@ std::intptr_t DispatchThreadMsg(TMsgTarget target, std::uint32_t msg, std::intpt
     // still registered: an earlier one may have removed it and freed its object.
     std::intptr_t result = 0;
     for (const THandlerEntry& h : handlers) {
-        if (h.message != msg || !StillRegistered(std::uint32_t(target), h))
+        if (h.message != msg || !HandlerStillListed(std::uint32_t(target), h))
             continue;
         if (h.handler)
             h.handler(target, msg, wParam, lParam, result);
