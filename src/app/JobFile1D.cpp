@@ -546,15 +546,10 @@ bool Write1DJobFile(const QString& FileName)
     return false;
 }
 
-void Parse1DJobBytes(QByteArray bytes, QStringList* notes)
+namespace {
+
+void Parse1DJobLines(QByteArray bytes, QStringList* notes)
 {
-    if (notes)
-        notes->clear();
-    // Not stored in the current layout: every read starts from one sine
-    // curve and from the scheme the file names (implicit unless explicit).
-    DoubleSineCurve = false;
-    CrankNicolson1D = false;
-    TJobFileScanner::RefuseBareCarriageReturns(bytes);
     TJobFileScanner s(std::move(bytes));
     JobFileLine = s.ReadLine();
     OldLayoutJobFile = JobFileLine == OlderLayoutMark;
@@ -578,6 +573,26 @@ void Parse1DJobBytes(QByteArray bytes, QStringList* notes)
             e.SetNote(LoadUIText(ReadAsOlder));
         else if (JobFileLine != CurrentLayoutMark)
             e.SetNote(LoadUIText(ReadAsCurrent));
+        throw;
+    }
+}
+
+} // namespace
+
+void Parse1DJobBytes(QByteArray bytes, QStringList* notes)
+{
+    if (notes)
+        notes->clear();
+    // Not stored in the current layout: every read starts from one sine
+    // curve and from the scheme the file names (implicit unless explicit).
+    DoubleSineCurve = false;
+    CrankNicolson1D = false;
+    TJobFileScanner::RefuseBareCarriageReturns(bytes);
+    const QByteArray read = bytes;
+    try {
+        Parse1DJobLines(std::move(bytes), notes);
+    } catch (const TJobFileFormatError& e) {
+        TJobFileScanner::RefuseCarriageReturnLineEnds(read, e);
         throw;
     }
 }

@@ -365,7 +365,13 @@ void Parse3DJobBytes(QByteArray bytes, QStringList* notes)
     if (notes)
         notes->clear();
     TJobFileScanner::RefuseBareCarriageReturns(bytes);
-    jobfile3d::Parse3DJobFile(std::move(bytes), notes);
+    const QByteArray read = bytes;
+    try {
+        jobfile3d::Parse3DJobFile(std::move(bytes), notes);
+    } catch (const TJobFileFormatError& e) {
+        TJobFileScanner::RefuseCarriageReturnLineEnds(read, e);
+        throw;
+    }
 }
 
 bool Read3DJobFile(const QString& FileName, bool tellNotes)

@@ -263,6 +263,22 @@ void TJobFileScanner::RefuseBareCarriageReturns(const QByteArray& data)
         FailAt(1, LoadUIText(JobText::BareCarriageReturns));
 }
 
+void TJobFileScanner::RefuseCarriageReturnLineEnds(const QByteArray& data, const TJobFileFormatError& error)
+{
+    const int line = error.Line();
+    if (line < 1 || error.Reason() == LoadUIText(JobText::CarriageReturnInValues))
+        return;
+    // A CR right before another CR or the LF is a doubled line end, read as
+    // one; a CR at the very end ends the last line.
+    int at = 1;
+    for (qsizetype i = 0; i < data.size() && at <= line; ++i) {
+        if (data[i] == '\n')
+            ++at;
+        else if (data[i] == '\r' && i + 1 < data.size() && data[i + 1] != '\n' && data[i + 1] != '\r')
+            FailAt(at, LoadUIText(JobText::BareCarriageReturns));
+    }
+}
+
 void TJobFileScanner::Refuse(const TJobFault& fault) const
 {
     if (!fault)

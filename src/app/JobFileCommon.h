@@ -158,6 +158,12 @@ public:
     // before its last byte), as old Macintosh programs write them: a job
     // file's lines end in CR LF.
     static void RefuseBareCarriageReturns(const QByteArray& data);
+    // For a file refused with `error`: when a line up to the one refused holds
+    // a CR followed by more of the line (a line end of an old Macintosh, which
+    // shifts every line after it), refuses it at the first such line for its
+    // line ends instead. Returns otherwise: for a refusal of the file as a
+    // whole, and for one that names a CR among the values already.
+    static void RefuseCarriageReturnLineEnds(const QByteArray& data, const TJobFileFormatError& error);
     // Refuses the file for a fault of the whole job, at the line of its field
     // when that was read (else for the file as a whole). Nothing for no fault.
     void Refuse(const TJobFault& fault) const;

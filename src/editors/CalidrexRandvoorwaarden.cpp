@@ -608,6 +608,7 @@ void TRandvoorwaarden::RetranslateTexts()
     if (!fFaces && RadioGroup2->ItemIndex() == 0)
         GroupBox1->setTitle(LoadUIText(337));
     if (fFaces) {
+        ShowFaceHeadings();
         const QRadioButton* curve = CheckedTemperatureButton();
         Label45->setText(CheckBox3->isChecked() || !curve ? QString() : curve->text());
     }

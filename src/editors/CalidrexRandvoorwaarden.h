@@ -282,6 +282,8 @@ private:
     void CreateFacePanels();
     void ArrangeFaces();
     void SetFaceTexts();
+    // The headings of the face shown, in the program's language.
+    void ShowFaceHeadings();
     void ShowFaceSide();
     void StoreFace(int Face);
     void FillPolygonGrid(int Face);

@@ -303,14 +303,20 @@ void TRandvoorwaarden::TabControl1Change(int Face)
     RefreshGraph(); // an open load graph shows the face shown
 }
 
+void TRandvoorwaarden::ShowFaceHeadings()
+{
+    const int face = Side();
+    LabelEffect11->SetCaption(LoadUIText(842) + QStringLiteral(": ") + FaceCaption(face));
+    LabelEffect11->SetFontColor(HeaderColours[face / 2]);
+    LabelEffect16->SetCaption(FaceCaption(face));
+}
+
 // The face additions of ShowSide.
 void TRandvoorwaarden::ShowFaceSide()
 {
     const int face = Side();
     const TData3D& m = Model3D;
-    LabelEffect11->SetCaption(LoadUIText(842) + QStringLiteral(": ") + FaceCaption(face));
-    LabelEffect11->SetFontColor(HeaderColours[face / 2]);
-    LabelEffect16->SetCaption(FaceCaption(face));
+    ShowFaceHeadings();
     CheckBox3->setChecked(Record().VirtueleRand);
     CheckBox4->setChecked(m.BrandInclBoltzMannStraling[size_t(face)]);
     LabeledEdit2->setEnabled(CheckBox4->isChecked());

@@ -610,8 +610,7 @@ void TRandvoorwaarden::BitBtn2Click()
 
 void TRandvoorwaarden::closeEvent(QCloseEvent* event)
 {
-    // The editor asks in the program's own warning box.
-    AskBeforeClosing(event, TCloseQuestionBox::Program);
+    TCalidrexForm::closeEvent(event);
     if (!event->isAccepted())
         return;
     fClosing = true;

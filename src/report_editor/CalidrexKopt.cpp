@@ -131,6 +131,12 @@ void TForm77::RetranslateTexts()
     BitBtn1->setText(LoadUIText(1179));
     BitBtn2->setText(LoadUIText(290));
     SetButtonTexts(BitBtn3, LoadUIText(33), LoadUIText(1223));
+    // The default header shown takes the new language; a header of the user's stays.
+    const QString shown = Edit1->text();
+    if (!shown.isEmpty() && (shown == LoadUITextById(10000 + 59) || shown == LoadUITextById(20000 + 59))) {
+        Edit1->setText(LoadUIText(59));
+        Edit1->setCursorPosition(0);
+    }
 }
 
 void TForm77::ShowFont()

@@ -112,6 +112,7 @@ void TForm81::RetranslateTexts()
     BitBtn2->setText(QStringLiteral("&OK"));
     BitBtn1->setText(LoadUIText(290));
     SetButtonTexts(BitBtn4, LoadUIText(33), LoadUIText(1223));
+    BitBtn7->setToolTip(LoadUIText(PrintFrameLines ? 713 : 714));
 }
 
 void TForm81::PlaceOpened(QWidget* opened)

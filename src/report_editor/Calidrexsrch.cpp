@@ -5,6 +5,7 @@
 #include "report_editor/CalidrexEditor.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,41 +43,42 @@ TSearchDialog::TSearchDialog(QWidget* parent, const char* name, bool replace)
 {
     setObjectName(QString::fromLatin1(name));
     setModal(false);
-    setWindowTitle(WithoutAccelerator(LoadUIText(replace ? 584 : 582)));
     auto* grid = new QGridLayout;
     FindText = new QLineEdit(this);
     FindText->setObjectName(QStringLiteral("FindText"));
-    grid->addWidget(new QLabel(LoadUIText(1533), this), 0, 0);
+    FindLabel = new QLabel(this);
+    grid->addWidget(FindLabel, 0, 0);
     grid->addWidget(FindText, 0, 1);
     if (replace) {
         ReplaceText = new QLineEdit(this);
         ReplaceText->setObjectName(QStringLiteral("ReplaceText"));
-        grid->addWidget(new QLabel(LoadUIText(1534), this), 1, 0);
+        ReplaceLabel = new QLabel(this);
+        grid->addWidget(ReplaceLabel, 1, 0);
         grid->addWidget(ReplaceText, 1, 1);
     }
-    MatchCase = new QCheckBox(LoadUIText(1535), this);
+    MatchCase = new QCheckBox(this);
     MatchCase->setObjectName(QStringLiteral("MatchCase"));
-    WholeWord = new QCheckBox(LoadUIText(1536), this);
+    WholeWord = new QCheckBox(this);
     WholeWord->setObjectName(QStringLiteral("WholeWord"));
     grid->addWidget(WholeWord, 2, 0, 1, 2);
     grid->addWidget(MatchCase, 3, 0, 1, 2);
 
     auto* buttons = new QVBoxLayout;
-    FindButton = new QPushButton(LoadUIText(583), this);
+    FindButton = new QPushButton(this);
     FindButton->setObjectName(QStringLiteral("FindButton"));
     FindButton->setDefault(true);
     buttons->addWidget(FindButton);
     if (replace) {
-        ReplaceButton = new QPushButton(WithoutAccelerator(LoadUIText(584)), this);
+        ReplaceButton = new QPushButton(this);
         ReplaceButton->setObjectName(QStringLiteral("ReplaceButton"));
-        ReplaceAllButton = new QPushButton(LoadUIText(1537), this);
+        ReplaceAllButton = new QPushButton(this);
         ReplaceAllButton->setObjectName(QStringLiteral("ReplaceAllButton"));
         buttons->addWidget(ReplaceButton);
         buttons->addWidget(ReplaceAllButton);
         connect(ReplaceButton, &QPushButton::clicked, this, [this] { if (OnReplace) OnReplace(); });
         connect(ReplaceAllButton, &QPushButton::clicked, this, [this] { if (OnReplaceAll) OnReplaceAll(); });
     }
-    CancelButton = new QPushButton(LoadUIText(290), this);
+    CancelButton = new QPushButton(this);
     CancelButton->setObjectName(QStringLiteral("CancelButton"));
     buttons->addWidget(CancelButton);
     buttons->addStretch(1);
@@ -86,6 +88,31 @@ TSearchDialog::TSearchDialog(QWidget* parent, const char* name, bool replace)
     auto* row = new QHBoxLayout(this);
     row->addLayout(grid, 1);
     row->addLayout(buttons);
+    RetranslateTexts();
+}
+
+void TSearchDialog::RetranslateTexts()
+{
+    const bool replace = ReplaceText != nullptr;
+    setWindowTitle(WithoutAccelerator(LoadUIText(replace ? 584 : 582)));
+    FindLabel->setText(LoadUIText(1533));
+    if (ReplaceLabel)
+        ReplaceLabel->setText(LoadUIText(1534));
+    MatchCase->setText(LoadUIText(1535));
+    WholeWord->setText(LoadUIText(1536));
+    FindButton->setText(LoadUIText(583));
+    if (ReplaceButton)
+        ReplaceButton->setText(WithoutAccelerator(LoadUIText(584)));
+    if (ReplaceAllButton)
+        ReplaceAllButton->setText(LoadUIText(1537));
+    CancelButton->setText(LoadUIText(290));
+}
+
+void TSearchDialog::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        RetranslateTexts();
+    QDialog::changeEvent(event);
 }
 
 QTextDocument::FindFlags TSearchDialog::Flags() const

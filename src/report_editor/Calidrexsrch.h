@@ -8,6 +8,8 @@
 #include <functional>
 
 class QCheckBox;
+class QEvent;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -25,6 +27,15 @@ public:
     QCheckBox *MatchCase, *WholeWord;
     QPushButton *FindButton, *ReplaceButton = nullptr, *ReplaceAllButton = nullptr, *CancelButton;
     std::function<void()> OnFind, OnReplace, OnReplaceAll;
+
+protected:
+    // The texts follow a language switch while the dialog is open.
+    void changeEvent(QEvent* event) override;
+
+private:
+    void RetranslateTexts();
+    QLabel* FindLabel = nullptr;
+    QLabel* ReplaceLabel = nullptr;
 };
 
 class TFindDialog : public TSearchDialog {

@@ -61,6 +61,8 @@ public:
     }
     // Lines 1..n-1.
     QByteArray Before(int n) const { return bytes_.left(starts_[size_t(n - 1)]); }
+    // Lines n to the end.
+    QByteArray From(int n) const { return bytes_.mid(starts_[size_t(n - 1)]); }
     QByteArray WithLine(int n, const QByteArray& text) const
     {
         return Before(n) + text + "\r\n" + bytes_.mid(starts_[size_t(n)]);
@@ -252,6 +254,10 @@ TEST_F(DamagedJobs, OneDimensionalJobs)
         // Saved with the line ends of an old Macintosh.
         {"lines that end in CR alone", QByteArray(job.Bytes()).replace("\r\n", "\r"),
          LineOnly(1) + QStringLiteral(": ") + LoadUIText(BareCarriageReturns)},
+        {"lines that end in CR alone, an LF at the end", QByteArray(job.Bytes()).replace("\r\n", "\r") + "\n",
+         LineOnly(1) + QStringLiteral(": ") + LoadUIText(BareCarriageReturns)},
+        {"the first ten lines end in CR alone", QByteArray(job.Before(11)).replace("\r\n", "\r") + job.From(11),
+         LineOnly(1) + QStringLiteral(": ") + LoadUIText(BareCarriageReturns)},
     };
     for (const TCase& c : impossible)
         ExpectRefused(c, false);
@@ -342,6 +348,10 @@ TEST_F(DamagedJobs, ThreeDimensionalJobs)
         {"no transition to the fire", TLinedFile(job.WithToken(556, 1, "0.0E+0000")).WithLine(587, "0"),
          face(0, Transfer)},
         {"lines that end in CR alone", QByteArray(job.Bytes()).replace("\r\n", "\r"),
+         LineOnly(1) + QStringLiteral(": ") + LoadUIText(BareCarriageReturns)},
+        {"lines that end in CR alone, an LF at the end", QByteArray(job.Bytes()).replace("\r\n", "\r") + "\n",
+         LineOnly(1) + QStringLiteral(": ") + LoadUIText(BareCarriageReturns)},
+        {"the first ten lines end in CR alone", QByteArray(job.Before(11)).replace("\r\n", "\r") + job.From(11),
          LineOnly(1) + QStringLiteral(": ") + LoadUIText(BareCarriageReturns)},
     };
     for (const TCase& c : impossible)

@@ -1,6 +1,5 @@
 // A job window closed by its close box rather than by OK or Cancel asks first
-// (text 689): the boundary-condition editor in the program's own warning box,
-// the layer form in the framework's plain box.
+// (text 689), every one in the program's own warning box.
 #include "RoadSupport.h"
 
 #include "app/CalidrexDecla.h"
@@ -8,11 +7,13 @@
 #include "app/MessageDlg.h"
 #include "app/ResourceLocalizer.h"
 #include "app/gui/GuiMessageDlg.h"
+#include "app/gui/CalidrexBeschrijving.h"
+#include "app/gui/CalidrexRekenDimensie.h"
+#include "app/gui/CalidrexStuurgrootheden.h"
 #include "editors/CalidrexLagenInvoer.h"
 #include "editors/CalidrexRandvoorwaarden.h"
 
 #include <QAbstractButton>
-#include <QGuiApplication>
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPointer>
@@ -21,6 +22,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -93,9 +95,18 @@ private:
 
 } // namespace
 
-TEST_F(EmergencyCloseRoad, BoundaryEditorAsksInTheProgramsWarningBox)
+// Every window that asks: the description, the control quantities, the
+// dimension choice, the layer form and the boundary-condition editor.
+TEST_F(EmergencyCloseRoad, EveryGuardedWindowAsksInTheProgramsWarningBox)
 {
     StartProgram({job});
+    const std::vector<std::pair<const char*, std::function<QWidget*()>>> windows = {
+        {"Beschrijvingprobleem1", [] { return static_cast<QWidget*>(Form3); }},
+        {"Stuurgrootheden1", [] { return static_cast<QWidget*>(Stuurgrootheden); }},
+        {"EenofDriedimensionaal1", [] { return static_cast<QWidget*>(CalidrexRekenDimensie); }},
+        {"GroothedenLagen", [] { return static_cast<QWidget*>(Form4); }},
+        {"RandvoorwaardenLinkerzijde", [] { return static_cast<QWidget*>(Randvoorwaarden); }},
+    };
     for (const bool dutch : {false, true}) {
         SCOPED_TRACE(dutch ? "Dutch" : "English");
         if (DutchTexts != dutch) {
@@ -103,19 +114,15 @@ TEST_F(EmergencyCloseRoad, BoundaryEditorAsksInTheProgramsWarningBox)
             Trigger(QStringLiteral("UitvoerNEDERLANDS1"));
             ASSERT_TRUE(WaitFor([this] { return !shown.empty(); })); // the language message
         }
-        const TSeenBox editor = CloseByItsCloseBox(QStringLiteral("RandvoorwaardenLinkerzijde"),
-                                                   [] { return static_cast<QWidget*>(Randvoorwaarden); });
-        EXPECT_EQ(editor.text.toStdString(), LoadUIText(689).toStdString());
-        EXPECT_EQ(editor.caption.toStdString(), LoadUIText(1133).toStdString()) << "Warning / Waarschuwing";
-        EXPECT_EQ(editor.buttons.join(QLatin1Char('|')).toStdString(),
-                  (LoadUIText(1134) + QLatin1Char('|') + LoadUIText(1135)).toStdString())
-            << "Yes, No / Ja, Nee";
-
-        // The layer form asks in the framework's own box.
-        const TSeenBox layers = CloseByItsCloseBox(QStringLiteral("GroothedenLagen"),
-                                                   [] { return static_cast<QWidget*>(Form4); });
-        EXPECT_EQ(layers.text.toStdString(), LoadUIText(689).toStdString());
-        EXPECT_EQ(layers.caption.toStdString(), QGuiApplication::applicationDisplayName().toStdString());
+        for (const auto& [item, instance] : windows) {
+            SCOPED_TRACE(item);
+            const TSeenBox asked = CloseByItsCloseBox(QString::fromLatin1(item), instance);
+            EXPECT_EQ(asked.text.toStdString(), LoadUIText(689).toStdString());
+            EXPECT_EQ(asked.caption.toStdString(), LoadUIText(1133).toStdString()) << "Warning / Waarschuwing";
+            EXPECT_EQ(asked.buttons.join(QLatin1Char('|')).toStdString(),
+                      (LoadUIText(1134) + QLatin1Char('|') + LoadUIText(1135)).toStdString())
+                << "Yes, No / Ja, Nee";
+        }
     }
     Trigger(QStringLiteral("UitvoerNEDERLANDS1"));
 }

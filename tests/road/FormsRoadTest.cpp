@@ -42,6 +42,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -51,6 +52,7 @@
 #include <QtTest/QTest>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -399,7 +401,9 @@ TEST_F(FormsRoad, GenerateClickedFromAnotherWindowUsesTheValuesShown)
 // 20000 typed key by key as the number of output times of the example (7),
 // with the real message boxes: the count is cut to 50 and rows 8 to 50 hold 0.
 // OK says, as Calculate would, that output time 8 lies outside its range, and
-// the window stays open at row 8; back at 7 output times OK takes them.
+// the window stays open at row 8; back at 7 output times a time typed into
+// row 3 out of order with OK clicked before Enter keeps it open at row 3; then
+// OK takes them.
 TEST_F(FormsRoad, OkRefusesOutputTimesLeftAtZero)
 {
     StartProgram({job});
@@ -430,6 +434,47 @@ TEST_F(FormsRoad, OkRefusesOutputTimesLeftAtZero)
 
     shown.clear();
     typeCount(QStringLiteral("7"));
+    ASSERT_EQ(OutputTimeCount, 7);
+
+    // Row 3's time typed as 1 (below row 2's) and OK clicked without Enter,
+    // twice: the press and the release of the click come to the program
+    // together, as the X server delivers them. The window stays at row 3.
+    const double row3 = OutputTimes[3];
+    const QString refusal =
+        TJobFault{JobField(JobText::OutputTime, 3),
+                  OutputTimeRowFault(std::array<double, 4>{0, OutputTimes[1], OutputTimes[2], 1}.data(), 7, 3)}
+            .Text();
+    const qreal ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
+    const auto xClick = [ratio](QWidget* w, QPoint at, int clicks) {
+        const QPoint p = w->mapToGlobal(at) * ratio;
+        ASSERT_TRUE(Xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())}));
+        Settle();
+        ASSERT_TRUE(Xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(clicks),
+                             QStringLiteral("1")}));
+    };
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        shown.clear();
+        xClick(d->HyperGrid1->viewport(), d->HyperGrid1->visualItemRect(d->HyperGrid1->item(2, 1)).center(), 2);
+        ASSERT_TRUE(WaitFor([] { return qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr; }))
+            << "the double click opened no editor";
+        Settle();
+        ASSERT_TRUE(Xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")}));
+        ASSERT_TRUE(Xdotool({QStringLiteral("type"), QStringLiteral("1")}));
+        Settle();
+        xClick(d->OKButton, d->OKButton->rect().center(), 1);
+        ASSERT_TRUE(WaitFor([this] { return !shown.isEmpty() && QApplication::activeModalWidget() == nullptr; }));
+        Settle();
+        if (attempt == 2)
+            SaveShot(Screen(), QStringLiteral("forms-ok-refuses-cell-being-typed"));
+        ASSERT_TRUE(d) << "OK closed the window";
+        EXPECT_EQ(shown, QStringList{refusal});
+        EXPECT_EQ(d->HyperGrid1->currentRow(), 2);
+        EXPECT_EQ(OutputTimes[3], row3);
+        EXPECT_EQ(StrToReal(d->HyperGrid1->item(2, 1)->text()), row3);
+    }
+
+    shown.clear();
     Click(d->OKButton);
     ASSERT_TRUE(WaitFor([&d] { return !d; }));
     EXPECT_EQ(shown, QStringList());

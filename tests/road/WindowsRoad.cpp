@@ -7,6 +7,12 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QStyle>
+#include <QAction>
+#include <QPointer>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -157,4 +163,177 @@ QStringList WindowsRoad::ScrolledBodies(const QWidget* window, bool scrolls)
             faults << body->objectName() + QStringLiteral(" scrolls up and down");
     }
     return faults;
+}
+
+namespace {
+
+// Where a widget sits in its window: the names (or class and place among its
+// like siblings) from the window down.
+QString PlaceIn(const QObject* o, const QWidget* window)
+{
+    QStringList parts;
+    for (; o && o != window; o = o->parent()) {
+        QString part = o->objectName();
+        if (part.isEmpty()) {
+            int index = 0;
+            if (const QObject* parent = o->parent())
+                for (const QObject* sibling : parent->children()) {
+                    if (sibling == o)
+                        break;
+                    if (sibling->metaObject() == o->metaObject() && sibling->objectName().isEmpty())
+                        ++index;
+                }
+            part = QString::fromLatin1(o->metaObject()->className()) + QLatin1Char('#') + QString::number(index);
+        }
+        parts.prepend(part);
+    }
+    return parts.join(QLatin1Char('/'));
+}
+
+bool InComboBox(const QWidget* w, const QWidget* window)
+{
+    for (const QWidget* p = w; p && p != window; p = p->parentWidget())
+        if (qobject_cast<const QComboBox*>(p) || p->inherits("QComboBoxPrivateContainer"))
+            return true;
+    return false;
+}
+
+void AddModelTexts(QStringList& texts, const QString& place, const QAbstractItemView* view)
+{
+    const QAbstractItemModel* model = view->model();
+    const QFontMetrics metrics(view->font());
+    const int margin = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+    constexpr int MaxRows = 60, MaxColumns = 20;
+    const auto add = [&](const QString& kind, const QVariant& value) {
+        // A text broken over lines to fit its room reads as on one line.
+        const QString text = value.toString().simplified();
+        if (!text.isEmpty())
+            texts << place + QLatin1Char(' ') + kind + QStringLiteral(": ") + text;
+    };
+    const QModelIndex root = view->rootIndex();
+    const int rows = std::min(model->rowCount(root), MaxRows), columns = std::min(model->columnCount(root), MaxColumns);
+    for (int c = 0; c < columns; ++c) {
+        add(QStringLiteral("column %1").arg(c), model->headerData(c, Qt::Horizontal, Qt::DisplayRole));
+        add(QStringLiteral("column %1 hint").arg(c), model->headerData(c, Qt::Horizontal, Qt::ToolTipRole));
+    }
+    for (int r = 0; r < rows; ++r) {
+        add(QStringLiteral("row %1").arg(r), model->headerData(r, Qt::Vertical, Qt::DisplayRole));
+        for (int c = 0; c < columns; ++c) {
+            const QModelIndex cell = model->index(r, c, root);
+            // A cell too narrow for its text is marked: a switch must not cut
+            // what a fresh opening shows whole.
+            const QString text = cell.data(Qt::DisplayRole).toString();
+            const bool cut = !text.contains(QLatin1Char('\n')) && view->visualRect(cell).width() > 0 &&
+                             view->visualRect(cell).width() < metrics.horizontalAdvance(text) + margin;
+            add(QStringLiteral("cell %1,%2").arg(r).arg(c), cut ? text + QStringLiteral(" [cut]") : text);
+            add(QStringLiteral("cell %1,%2 hint").arg(r).arg(c), cell.data(Qt::ToolTipRole));
+        }
+    }
+}
+
+} // namespace
+
+QStringList WindowsRoad::ShownTexts(const QWidget* window)
+{
+    QStringList texts;
+    const auto add = [&texts](const QString& place, const QString& kind, const QString& shown) {
+        const QString text = shown.simplified();
+        if (!text.isEmpty())
+            texts << place + QLatin1Char(' ') + kind + QStringLiteral(": ") + text;
+    };
+    add(QStringLiteral("window"), QStringLiteral("title"), window->windowTitle());
+    QList<QWidget*> widgets = window->findChildren<QWidget*>();
+    widgets.prepend(const_cast<QWidget*>(window));
+    for (const QWidget* w : widgets) {
+        const QString place = w == window ? QStringLiteral("window") : PlaceIn(w, window);
+        add(place, QStringLiteral("hint"), w->toolTip());
+        add(place, QStringLiteral("status hint"), w->statusTip());
+        if (const auto* label = qobject_cast<const QLabel*>(w)) {
+            add(place, QStringLiteral("text"), label->text());
+        } else if (const auto* button = qobject_cast<const QAbstractButton*>(w)) {
+            add(place, QStringLiteral("text"), button->text());
+        } else if (const auto* group = qobject_cast<const QGroupBox*>(w)) {
+            add(place, QStringLiteral("title"), group->title());
+        } else if (const auto* tabs = qobject_cast<const QTabBar*>(w)) {
+            for (int k = 0; k < tabs->count(); ++k) {
+                add(place, QStringLiteral("tab %1").arg(k), tabs->tabText(k));
+                add(place, QStringLiteral("tab %1 hint").arg(k), tabs->tabToolTip(k));
+            }
+        } else if (const auto* edit = qobject_cast<const QLineEdit*>(w)) {
+            add(place, QStringLiteral("text"), edit->text());
+            add(place, QStringLiteral("placeholder"), edit->placeholderText());
+        } else if (const auto* combo = qobject_cast<const QComboBox*>(w)) {
+            for (int k = 0; k < combo->count(); ++k)
+                add(place, QStringLiteral("item %1").arg(k), combo->itemText(k));
+        } else if (const auto* view = qobject_cast<const QAbstractItemView*>(w);
+                   view && view->model() && !qobject_cast<const QHeaderView*>(w) && !InComboBox(w, window)) {
+            AddModelTexts(texts, place, view);
+        }
+    }
+    for (const QAction* action : window->findChildren<QAction*>()) {
+        const QString place = PlaceIn(action, window);
+        add(place, QStringLiteral("text"), action->text());
+        add(place, QStringLiteral("hint"), action->toolTip());
+        add(place, QStringLiteral("status hint"), action->statusTip());
+    }
+    return texts;
+}
+
+QStringList WindowsRoad::TextDifferences(const QStringList& switched, const QStringList& fresh)
+{
+    QStringList left = switched, right = fresh;
+    left.sort();
+    right.sort();
+    QStringList differences;
+    auto a = left.cbegin(), b = right.cbegin();
+    while (a != left.cend() || b != right.cend()) {
+        if (b == right.cend() || (a != left.cend() && *a < *b))
+            differences << QStringLiteral("switched ") + *a++;
+        else if (a == left.cend() || *b < *a)
+            differences << QStringLiteral("fresh ") + *b++;
+        else
+            ++a, ++b;
+    }
+    return differences;
+}
+
+void WindowsRoad::ExpectSwitchedAsFresh(const std::vector<TOpenedWindow>& road, bool dutchFirst)
+{
+    const auto openAll = [&road] {
+        for (const TOpenedWindow& w : road) {
+            w.open();
+            ASSERT_TRUE(WaitFor([&w] { return w.window() && w.window()->isVisible(); })) << w.name.toStdString() << " did not open";
+        }
+        Settle();
+    };
+    const auto closeAll = [&road] {
+        for (auto w = road.rbegin(); w != road.rend(); ++w) {
+            if (!w->window())
+                continue;
+            const QPointer<QWidget> open = w->window();
+            w->close();
+            ASSERT_TRUE(WaitFor([&open] { return open.isNull() || !open->isVisible(); })) << w->name.toStdString() << " stays open";
+        }
+        Settle();
+    };
+    Language(dutchFirst);
+    openAll();
+    for (const bool dutch : {!dutchFirst, dutchFirst}) {
+        SCOPED_TRACE(dutch ? "switched to Dutch" : "switched to English");
+        Language(dutch);
+        Settle();
+        std::vector<QStringList> switched;
+        for (const TOpenedWindow& w : road) {
+            ASSERT_TRUE(w.window()) << w.name.toStdString() << " closed when a later one opened";
+            switched.push_back(ShownTexts(w.window()));
+        }
+        closeAll();
+        openAll();
+        for (size_t k = 0; k < road.size(); ++k) {
+            ASSERT_TRUE(road[k].window()) << road[k].name.toStdString() << " closed when a later one opened";
+            EXPECT_EQ(TextDifferences(switched[k], ShownTexts(road[k].window())).join(QLatin1Char('\n')).toStdString(), "")
+                << road[k].name.toStdString();
+        }
+    }
+    closeAll();
 }

@@ -11,11 +11,20 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 class QAbstractButton;
 class QWidget;
+
+// A window on a road of windows opened one from the other.
+struct TOpenedWindow {
+    QString name;
+    std::function<void()> open;       // with the windows before it open
+    std::function<QWidget*()> window; // null while it is not open
+    std::function<void()> close;      // as its close box does
+};
 
 class WindowsRoad : public RoadTest {
 protected:
@@ -45,6 +54,19 @@ protected:
     static void KeyToFocus(QWidget* window, int key);
 
     static std::string Joined(const QStringList& faults);
+
+    // Every text the window shows, each as "<place> <kind>: <text>": its title,
+    // the texts and hints of its labels, buttons, group boxes, tabs, fields,
+    // choice lists, table headers and cells, and of its actions. What a text
+    // editor holds is the user's document and does not count.
+    static QStringList ShownTexts(const QWidget* window);
+    // The texts of one list missing from the other, marked "switched" or "fresh".
+    static QStringList TextDifferences(const QStringList& switched, const QStringList& fresh);
+
+    // Opens the windows of the road in one language, switches to the other and
+    // expects every text of each window as a fresh opening of the road shows it
+    // in that language; then the same back to the first language.
+    void ExpectSwitchedAsFresh(const std::vector<TOpenedWindow>& road, bool dutchFirst = false);
 
     QTemporaryDir dir;
     QString job;

@@ -28,6 +28,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -299,4 +300,49 @@ TEST_F(WindowsRoad, ReturnAndEscapeActAsOkAndCancel)
     EXPECT_TRUE(editor->isVisible());
     editor->BitBtn2->click();
     ASSERT_TRUE(WaitFor([] { return Randvoorwaarden == nullptr; }));
+}
+
+// Every hint of the main window's menus, buttons and panels stands whole in
+// the status bar, in both languages, without changing the bar's height (nor
+// the workspace's).
+TEST_F(WindowsRoad, StatusBarHintsFitInBothLanguages)
+{
+    StartProgram({job});
+    const int barHeight = form->Statusbar->height();
+    for (const bool dutch : {false, true}) {
+        Language(dutch);
+        QStringList hints;
+        for (const QAction* a : form->findChildren<QAction*>())
+            hints << a->statusTip();
+        for (const QWidget* w : form->findChildren<QWidget*>())
+            hints << w->statusTip();
+        hints.removeAll(QString());
+        hints.removeDuplicates();
+        ASSERT_FALSE(hints.isEmpty());
+        // The hint's label wraps its text: all its lines in its height.
+        const QLabel* label = form->StatusHint;
+        const auto whole = [this, label] {
+            const QRect bar(form->Statusbar->mapTo(form.get(), QPoint(0, 0)), form->Statusbar->size());
+            return ClippedTexts(form->Statusbar).isEmpty() &&
+                   (!label->wordWrap() || label->heightForWidth(label->width()) <= label->contentsRect().height()) &&
+                   bar.contains(QRect(label->mapTo(form.get(), QPoint(0, 0)), label->size()));
+        };
+        QStringList cut;
+        for (const QString& hint : hints) {
+            form->ShowHint(hint);
+            if (!WaitFor(whole, 2000))
+                cut << ClippedTexts(form->Statusbar)
+                    << QStringLiteral("\"%1\" needs %2 pixels down, has %3")
+                           .arg(hint)
+                           .arg(label->heightForWidth(label->width()))
+                           .arg(label->contentsRect().height());
+            Settle();
+            if (form->Statusbar->height() != barHeight)
+                cut << QStringLiteral("\"%1\" makes the bar %2 high, not %3").arg(hint).arg(form->Statusbar->height()).arg(barHeight);
+        }
+        SaveShot(OnScreen(form->Statusbar),
+                 dutch ? QStringLiteral("windows-status-bar-nl") : QStringLiteral("windows-status-bar"));
+        EXPECT_EQ(Joined(cut), "");
+    }
+    Language(false);
 }

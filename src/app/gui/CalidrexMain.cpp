@@ -42,6 +42,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -59,6 +60,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <type_traits>
@@ -375,6 +377,10 @@ void TMDIAppForm::CreateStatusbar()
     StatusHint->setObjectName(QStringLiteral("StatusHint"));
     StatusHint->setMinimumWidth(50);
     StatusHint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // A hint longer than its panel goes on next lines (FitStatusHint).
+    StatusHint->setWordWrap(true);
+    StatusHint->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    StatusHint->installEventFilter(this);
     row->addWidget(StatusHint, 1);
 
     SpinButton1 = new TSpinButton(Statusbar);
@@ -799,6 +805,24 @@ void TMDIAppForm::Timer1Timer()
 void TMDIAppForm::ShowHint(const QString& hint)
 {
     StatusHint->setText(hint);
+    FitStatusHint();
+}
+
+void TMDIAppForm::FitStatusHint()
+{
+    // A hint longer than its panel goes on a next line in a smaller font, as
+    // large as lets it stand whole within the bar's own height: the workspace
+    // keeps its height while hints change.
+    constexpr qreal SmallestScale = 0.6;
+    QFont font = Statusbar->font();
+    const qreal normal = font.pointSizeF();
+    const int room = StatusHint->contentsRect().height();
+    for (qreal size = normal; size >= normal * SmallestScale; size -= 0.25) {
+        font.setPointSizeF(size);
+        StatusHint->setFont(font);
+        if (StatusHint->heightForWidth(StatusHint->width()) <= room)
+            break;
+    }
 }
 
 QString TMDIAppForm::HintUnderCursor() const
@@ -844,6 +868,9 @@ bool TMDIAppForm::event(QEvent* event)
 
 bool TMDIAppForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == StatusHint && event->type() == QEvent::Resize &&
+        static_cast<QResizeEvent*>(event)->size().width() != static_cast<QResizeEvent*>(event)->oldSize().width())
+        FitStatusHint();
     if (watched == WerkBladAchtergrond) {
         switch (event->type()) {
         case QEvent::MouseButtonPress:

@@ -126,6 +126,8 @@ public:
     void FormResize();
     void Timer1Timer();
     void ShowHint(const QString& hint);
+    // The hint shown whole in the status bar (see the definition).
+    void FitStatusHint();
     // The hint that hovering shows where the mouse is now (empty: none).
     QString HintUnderCursor() const;
     void WerkBladAchtergrondMouseDown(Qt::MouseButton button);

@@ -16,6 +16,8 @@
 #include "app/ShellHooks.h"
 #include "app/gui/SpinEdit.h"
 
+#include <QAbstractItemDelegate>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
@@ -24,10 +26,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 TStuurgrootheden* Stuurgrootheden = nullptr;
 
@@ -231,6 +236,17 @@ TStuurgrootheden::~TStuurgrootheden()
         Stuurgrootheden = nullptr;
 }
 
+void TStuurgrootheden::closeEvent(QCloseEvent* event)
+{
+    // The user's own close (not OK, Cancel or the job being replaced) judges a
+    // time still being typed; a refused one keeps the window open.
+    if (EmergencyClose && !fClosing && !JudgeOpenCell()) {
+        event->ignore();
+        return;
+    }
+    TCalidrexForm::closeEvent(event);
+}
+
 bool TStuurgrootheden::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == MaskEdit1 && event->type() == QEvent::FocusOut)
@@ -423,13 +439,40 @@ bool TStuurgrootheden::OutputTimeTyped(int row)
     fFilling = true;
     ShowTime(row, OutputTimes[std::size_t(row)]);
     fFilling = false;
-    // Said once the grid has closed its editor; the keyboard then returns to the row.
-    const QString message = TJobFault{JobField(JobText::OutputTime, row), reason}.Text();
-    QTimer::singleShot(0, this, [this, row, message] {
-        LocalizedMessageDlg(message, mtError, mbOK);
-        HyperGrid1->setCurrentCell(row - 1, 1);
-        HyperGrid1->setFocus(Qt::OtherFocusReason);
-    });
+    // Said once the grid has closed its editor; the keyboard then returns to
+    // the row. OK or a close before then says it at once and stays open.
+    fRefusedRow = row;
+    fRefusal = TJobFault{JobField(JobText::OutputTime, row), reason}.Text();
+    QTimer::singleShot(0, this, [this] { TellRefusedTime(); });
+    return false;
+}
+
+bool TStuurgrootheden::TellRefusedTime()
+{
+    if (fRefusedRow == 0)
+        return false;
+    const int row = std::exchange(fRefusedRow, 0);
+    const QString message = std::exchange(fRefusal, QString());
+    // The window may be closed while the message waits for its answer.
+    const QPointer<TStuurgrootheden> self(this);
+    LocalizedMessageDlg(message, mtError, mbOK);
+    if (!self)
+        return true;
+    HyperGrid1->setCurrentCell(row - 1, 1);
+    HyperGrid1->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+bool TStuurgrootheden::JudgeOpenCell()
+{
+    CommitOpenEditor(HyperGrid1);
+    if (fRefusedRow == 0)
+        return true;
+    // The editor that still shows the refused text goes; the cell shows the stored time.
+    if (QWidget* editor = HyperGrid1->indexWidget(HyperGrid1->currentIndex()))
+        QMetaObject::invokeMethod(HyperGrid1, "closeEditor", Qt::DirectConnection, Q_ARG(QWidget*, editor),
+                                  Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
+    TellRefusedTime();
     return false;
 }
 
@@ -576,6 +619,9 @@ bool TStuurgrootheden::HasUnconfirmedChanges() const
 
 void TStuurgrootheden::OKButtonClick()
 {
+    // A time typed but not yet judged counts first; a refused one keeps the window open.
+    if (!JudgeOpenCell())
+        return;
     // The output times as the calculation checks them: the window stays open
     // at the first row at fault.
     int row = 1;
@@ -599,6 +645,7 @@ void TStuurgrootheden::CancelButtonClick()
     // No field stores any more, also not when the closing window takes its focus.
     fFilling = true;
     fClosing = true;
+    fRefusedRow = 0; // everything typed is put back: no refusal is left to say
     for (TSpinEdit* field : {SpinEdit1, SpinEdit2, SpinEdit3})
         field->OnChange = field->OnExit = nullptr;
     MaskEdit1->removeEventFilter(this);

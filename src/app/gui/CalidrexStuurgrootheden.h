@@ -9,6 +9,8 @@
 
 #include "app/gui/DialogSupport.h"
 
+#include <QString>
+
 #include <array>
 
 class QFrame;
@@ -29,6 +31,7 @@ public:
     void FormActivate() override;
     void RetranslateTexts() override;
     bool HasUnconfirmedChanges() const override;
+    bool StoreTypedInput() override { return JudgeOpenCell(); }
     bool EditsJob() const override { return true; }
     void SetTexts();
     void ShowMethodChoice();
@@ -71,6 +74,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void FillGrid();
@@ -85,6 +89,15 @@ private:
     // order is refused with its reason, naming the row, and the row shows its
     // stored time again. False when refused.
     bool OutputTimeTyped(int row);
+    // Says the refusal of a typed time that is still to be said (once the grid
+    // has closed its editor) and returns the keyboard to its row; false when
+    // none was waiting.
+    bool TellRefusedTime();
+    // Hands a cell still being edited to the grid, as leaving it would; false
+    // when a typed time is refused (its message said).
+    bool JudgeOpenCell();
+    int fRefusedRow = 0; // the row whose refusal is still to be said
+    QString fRefusal;
 
     // The job's control quantities as they were when the window opened; Cancel
     // puts them back.

@@ -217,18 +217,16 @@ bool TCalidrexForm::PressOk()
 
 void TCalidrexForm::closeEvent(QCloseEvent* event)
 {
-    AskBeforeClosing(event, TCloseQuestionBox::Plain);
+    AskBeforeClosing(event);
 }
 
-void TCalidrexForm::AskBeforeClosing(QCloseEvent* event, TCloseQuestionBox box)
+void TCalidrexForm::AskBeforeClosing(QCloseEvent* event)
 {
     if (!Guarded || !EmergencyClose) {
         event->accept();
         return;
     }
-    const int answer = box == TCloseQuestionBox::Program
-                           ? LocalizedMessageDlg(LoadUIText(689), mtWarning, mbYes | mbNo, mbNo)
-                           : PlainMessageDlg(LoadUIText(689), mtWarning, mbYes | mbNo, mbNo);
+    const int answer = LocalizedMessageDlg(LoadUIText(689), mtWarning, mbYes | mbNo, mbNo);
     EmergencyClose = true;
     if (answer == mrNo) {
         event->ignore();

@@ -3,9 +3,8 @@
 // activation handler, guarded closing and help buttons.
 //
 // Guarded closing: while EmergencyClose is set, a close by any other way than
-// the window's own OK or Cancel asks text 689 (Yes, No), in the framework's plain
-// box unless the window asks in the program's warning box; No keeps the window,
-// minimised.
+// the window's own OK or Cancel asks text 689 (Yes, No) in the program's
+// warning box; No keeps the window, minimised.
 
 #include <QGroupBox>
 #include <QList>
@@ -85,11 +84,9 @@ protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
-    // Which box asks text 689 before a guarded window closes.
-    enum class TCloseQuestionBox { Plain, Program };
-    // The close of a guarded window: asks in `box` and keeps the window
-    // (minimised) on No; accepts the close otherwise.
-    void AskBeforeClosing(QCloseEvent* event, TCloseQuestionBox box);
+    // The close of a guarded window: asks in the program's warning box and
+    // keeps the window (minimised) on No; accepts the close otherwise.
+    void AskBeforeClosing(QCloseEvent* event);
 
 private:
     void Activated();

@@ -1,11 +1,23 @@
 #include "app/gui/GuiFileChooser.h"
 
+#include "app/CalidrexDecla.h"
 #include "app/gui/ChildWindows.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHash>
+#include <QMimeDatabase>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QStandardPaths>
 #include <QStringList>
+#include <QTimer>
+#include <QTreeView>
+#include <QXmlStreamReader>
 
 #include <utility>
 
@@ -50,6 +62,82 @@ private:
     QStringList fReplaced;
 };
 
+// The description of a MIME type in a language ("nl"; empty: the untranslated
+// one) from the shared MIME database's entry of the type; empty when it has none.
+QString MimeComment(const QString& type, const QString& language)
+{
+    static QMutex guard;
+    static QHash<QString, QString> known;
+    const QString key = language + QLatin1Char(' ') + type;
+    const QMutexLocker lock(&guard);
+    if (const auto it = known.constFind(key); it != known.constEnd())
+        return *it;
+    QString comment;
+    const QString entry = QStandardPaths::locate(QStandardPaths::GenericDataLocation,
+                                                 QStringLiteral("mime/") + type + QStringLiteral(".xml"));
+    QFile file(entry);
+    if (!entry.isEmpty() && file.open(QIODevice::ReadOnly)) {
+        QXmlStreamReader xml(&file);
+        while (comment.isEmpty() && xml.readNextStartElement()) {
+            if (xml.name() == QLatin1String("mime-type"))
+                continue; // into the type's own elements
+            if (xml.name() == QLatin1String("comment") &&
+                xml.attributes().value(QLatin1String("xml:lang")) == language)
+                comment = xml.readElementText();
+            else
+                xml.skipCurrentElement();
+        }
+    }
+    known.insert(key, comment);
+    return comment;
+}
+
+// The dialog's type column in the program's language. Asked from the file
+// system model's own thread: the language is the one the dialog was made in.
+class TFileTypesInLanguage final : public QFileIconProvider {
+public:
+    explicit TFileTypesInLanguage(bool dutch)
+        : fLanguage(dutch ? QStringLiteral("nl") : QString())
+    {
+    }
+    QString type(const QFileInfo& info) const override
+    {
+        if (info.isFile()) {
+            const QString comment = MimeComment(fDatabase.mimeTypeForFile(info).name(), fLanguage);
+            if (!comment.isEmpty())
+                return comment;
+        }
+        return QFileIconProvider::type(info);
+    }
+
+private:
+    QString fLanguage;
+    QMimeDatabase fDatabase;
+};
+
+// The size, type and date columns of the dialog's detail view as wide as the
+// texts they show, also as the model fills them in.
+void FitColumnsToTexts(QFileDialog& dialog)
+{
+    auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    auto* model = dialog.findChild<QFileSystemModel*>();
+    if (!view || !model)
+        return;
+    auto* pending = new QTimer(&dialog);
+    pending->setSingleShot(true);
+    pending->setInterval(0);
+    QObject::connect(pending, &QTimer::timeout, view, [view] {
+        for (int column = 1; column < view->model()->columnCount(); ++column)
+            view->resizeColumnToContents(column);
+    });
+    const auto fit = [pending] { pending->start(); };
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, pending, fit);
+    QObject::connect(model, &QAbstractItemModel::dataChanged, pending, fit);
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, pending, fit);
+    QObject::connect(model, &QAbstractItemModel::layoutChanged, pending, fit);
+    fit();
+}
+
 } // namespace
 
 std::unique_ptr<QFileDialog> CreateFileDialog(const TFileChooserRequest& request)
@@ -61,6 +149,9 @@ std::unique_ptr<QFileDialog> CreateFileDialog(const TFileChooserRequest& request
     dialog->setObjectName(request.Mode == TFileChooserRequest::Save ? QStringLiteral("SaveDialog")
                                                                      : QStringLiteral("OpenDialog"));
     dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    static TFileTypesInLanguage dutchTypes(true), englishTypes(false);
+    dialog->setIconProvider(DutchTexts ? &dutchTypes : &englishTypes);
+    FitColumnsToTexts(*dialog);
     if (request.Mode == TFileChooserRequest::Save) {
         dialog->setAcceptMode(QFileDialog::AcceptSave);
         dialog->setFileMode(QFileDialog::AnyFile);

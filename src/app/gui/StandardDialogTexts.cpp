@@ -2,8 +2,11 @@
 
 #include "app/ResourceLocalizer.h"
 
+#include "app/CalidrexDecla.h"
+
 #include <QCoreApplication>
 #include <QHash>
+#include <QLibraryInfo>
 #include <QTranslator>
 
 #include <cstring>
@@ -54,7 +57,34 @@ public:
     bool isEmpty() const override { return false; }
 };
 
+// Qt's own translation of its texts, for those the program's tables leave
+// out, while the program speaks Dutch (English is Qt's own language).
+class TQtOwnTranslations final : public QTranslator {
+public:
+    explicit TQtOwnTranslations(QObject* parent)
+        : QTranslator(parent)
+    {
+        fFound = fDutch.load(QStringLiteral("qtbase_nl"), QtTranslationsFolder());
+    }
+    QString translate(const char* context, const char* sourceText, const char* disambiguation, int n) const override
+    {
+        if (!fFound || !DutchTexts)
+            return {};
+        return fDutch.translate(context, sourceText, disambiguation, n);
+    }
+    bool isEmpty() const override { return !fFound; }
+
+private:
+    QTranslator fDutch;
+    bool fFound = false;
+};
+
 } // namespace
+
+QString QtTranslationsFolder()
+{
+    return QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+}
 
 QString StandardDialogText(const char* context, const char* sourceText)
 {
@@ -69,6 +99,9 @@ void InstallStandardDialogTexts()
     static TStandardDialogTranslator* installed = nullptr;
     if (installed || !QCoreApplication::instance())
         return;
+    // The translator installed last is asked first: the program's own texts
+    // before Qt's.
+    QCoreApplication::installTranslator(new TQtOwnTranslations(QCoreApplication::instance()));
     installed = new TStandardDialogTranslator(QCoreApplication::instance());
     QCoreApplication::installTranslator(installed);
 }

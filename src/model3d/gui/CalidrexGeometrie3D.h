@@ -211,6 +211,11 @@ private:
     int ListCategoryNodes();
     void FillNodeTable(bool withCoordinates);
     void RetranslateNodeCounts();
+    // The texts of the shown axis, its block rows and the shown category, in
+    // the program's language.
+    void ShowAxisTexts();
+    void RetranslateBlockRows();
+    void ShowCategoryNumbers();
     void FitNodeTableWidth();
     void Blink();
     // At an activation: true when the user comes from another open workspace

@@ -93,6 +93,8 @@ void TCalidrexMateriaalCategorie::RetranslateTexts()
     setMinimumWidth(CaptionWidth(*this));
     LabelEffect1->SetCaption(LoadUIText(TextCaption));
     Label3->setText(LoadUIText(TextNew));
+    if (Existing != 0)
+        Label2->setText(LoadUIText(TextExisting) + QString::number(Existing));
     SetButtonTexts(BitBtn1, LoadUIText(1179));
     SetButtonTexts(BitBtn2, LoadUIText(290));
     SetButtonTexts(BitBtn3, LoadUIText(33), LoadUIText(1223));
@@ -150,6 +152,7 @@ TCalidrexMateriaalCategorie* OpenMaterialCategoryDialog(QWidget* owner, std::siz
     auto* dialog = ReplaceInstance(CalidrexMateriaalCategorie, [] { return new TCalidrexMateriaalCategorie; },
                                    TWindowKind::Dialog);
     dialog->Node = node;
+    dialog->Existing = category;
     dialog->Label2->setText(LoadUIText(TextExisting) + QString::number(category));
     dialog->Label2->setStyleSheet(ColourStyle(category));
     // The choice starts at the node's own category: OK without a choice changes nothing.

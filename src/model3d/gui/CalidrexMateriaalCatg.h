@@ -30,6 +30,7 @@ public:
     QComboBox* ComboBox1; // new category
     QPushButton *BitBtn1, *BitBtn2, *BitBtn3; // OK, Cancel, help
     std::size_t Node = 0; // the node number the dialog was opened for; 0: none
+    int Existing = 0;     // the node's category that Label2 shows; 0: none shown
 };
 
 // What the picture window does on a double click on node number `node` of the

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QTableWidget>
 
@@ -46,9 +47,7 @@ void TGeometrie3D::TabControl2Change(int tab)
 void TGeometrie3D::ShowAxis()
 {
     const TAxisBlocks3D b = AxisBlocks3D(fAxis);
-    const QString letter = AxisLetter3D(fAxis);
-    LabelEffect1->SetCaption(LoadUIText(855) + QStringLiteral("; ") + letter + QLatin1Char('-') + LoadUIText(770));
-    Label21->setText(LoadUIText(948) + letter + QLatin1Char('-') + LoadUIText(770));
+    ShowAxisTexts();
     const bool filling = std::exchange(fFilling, true);
     {
         const QSignalBlocker quiet(TabControl2);
@@ -76,6 +75,27 @@ void TGeometrie3D::ShowAxis()
     }
     fFilling = filling;
     ShowBlockTotals(false);
+}
+
+void TGeometrie3D::ShowAxisTexts()
+{
+    const QString letter = AxisLetter3D(fAxis);
+    LabelEffect1->SetCaption(LoadUIText(855) + QStringLiteral("; ") + letter + QLatin1Char('-') + LoadUIText(770));
+    Label21->setText(LoadUIText(948) + letter + QLatin1Char('-') + LoadUIText(770));
+}
+
+void TGeometrie3D::RetranslateBlockRows()
+{
+    // Each row keeps its number (and the blank the last row may have before it).
+    static const QRegularExpression number(QStringLiteral(" ?[0-9]+$"));
+    const bool filling = std::exchange(fFilling, true);
+    const QSignalBlocker quiet(StringGrid1);
+    for (int r = 0; r < StringGrid1->rowCount(); ++r)
+        if (QTableWidgetItem* item = StringGrid1->item(r, 0)) {
+            const QRegularExpressionMatch shown = number.match(item->text());
+            item->setText(LoadUIText(TextBlockNo) + (shown.hasMatch() ? shown.captured() : QString::number(r + 1)));
+        }
+    fFilling = filling;
 }
 
 void TGeometrie3D::Edit1Change()

@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFontMetrics>
+#include <initializer_list>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -580,6 +581,19 @@ void TGeometrie3D::RetranslateTexts()
 {
     SetCaptions();
     RetranslateNodeCounts();
+    ShowAxisTexts();
+    RetranslateBlockRows();
+    RebuildCategoryTabs();
+    ShowCategoryNumbers();
+    // The node tables' headers and words in the new language, the table wide
+    // enough for them beside the whole coordinates.
+    for (QAbstractItemModel* model : std::initializer_list<QAbstractItemModel*>{fNodes, fCategoryNodes}) {
+        if (model->columnCount() > 0)
+            emit model->headerDataChanged(Qt::Horizontal, 0, model->columnCount() - 1);
+        if (model->rowCount() > 0 && model->columnCount() > 0)
+            emit model->dataChanged(model->index(0, 0), model->index(model->rowCount() - 1, model->columnCount() - 1));
+    }
+    FitNodeTableWidth();
 }
 
 void TGeometrie3D::SetCaptions()

@@ -106,8 +106,7 @@ void TGeometrie3D::ShowConductivityPage()
 {
     const int c = fCategory;
     ShowTable(1);
-    Label6->setText(LoadUIText(TextCategoryNo) + QString::number(c));
-    Label15->setText(LoadUIText(TextCategoryNo) + QString::number(c));
+    ShowCategoryNumbers();
     SizeCategoryArrays3D();
     const LaagBeschrijving& d = Model3D.CategorieBeschrijvingen[size_t(c)];
     QStringList lines;
@@ -128,7 +127,15 @@ void TGeometrie3D::ShowDensityPage()
     const size_t c = size_t(fCategory);
     MaskEdit3->SetValue(Model3D.SM[c], 8, 8, 3);
     MaskEdit5->SetValue(Model3D.StartTemp[c], 8, 8, 3);
-    Label12->setText(LoadUIText(TextCopyTo) + QString::number(c));
+    ShowCategoryNumbers();
+}
+
+void TGeometrie3D::ShowCategoryNumbers()
+{
+    const QString c = QString::number(fCategory);
+    Label6->setText(LoadUIText(TextCategoryNo) + c);
+    Label15->setText(LoadUIText(TextCategoryNo) + c);
+    Label12->setText(LoadUIText(TextCopyTo) + c);
 }
 
 void TGeometrie3D::ShowCategoryPage()

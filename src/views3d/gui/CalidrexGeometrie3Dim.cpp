@@ -169,6 +169,8 @@ void TPlotGeometrie3D::changeEvent(QEvent* e)
     // The controls, hints and the picture's own texts in the new language.
     Texts.Apply();
     SetMarkerHints();
+    if (!Hint.isEmpty())
+        ShowPickHint();
     ShowZoom();
     LayOut();
     if (SchermGeopend)

@@ -99,6 +99,9 @@ public:
 
     // ---- picking and markers
     // Hint of the node at (X, Y) of the picture, empty when none is there.
+    // The picture's hint for the node last found under the mouse (or the
+    // general hint); true when a node was found.
+    bool ShowPickHint();
     void PickAt(int X, int Y);
     void PictureDoubleClick();
     void PictureMouseUp();

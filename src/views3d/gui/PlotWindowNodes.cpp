@@ -127,17 +127,18 @@ void TPlotGeometrie3D::PickAt(int X, int Y)
             KnoopNr = unsigned(k);
         }
     }
+    if (ShowPickHint())
+        Image1->setCursor(Qt::CrossCursor);
+}
+
+bool TPlotGeometrie3D::ShowPickHint()
+{
     const size_t n = size_t(KnoopNr) + 1;
     const bool shown = GevondenKnoop && KnoopNr < Model3D.TekenenKnopen.size() && Model3D.TekenenKnopen[KnoopNr]
         && n < Model3D.Points.size();
-    if (!shown) {
-        Hint = LoadUIText(TemperatureMode ? 854 : 766);
-        Image1->setToolTip(Hint);
-        return;
-    }
-    Image1->setCursor(Qt::CrossCursor);
-    Hint = NodeHint(n);
+    Hint = shown ? NodeHint(n) : LoadUIText(TemperatureMode ? 854 : 766);
     Image1->setToolTip(Hint);
+    return shown;
 }
 
 void TPlotGeometrie3D::PictureDoubleClick()

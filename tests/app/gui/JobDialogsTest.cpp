@@ -8,6 +8,7 @@
 #include "app/gui/CalidrexGrenzen.h"
 #include "app/gui/CalidrexSchattingTijdstappen.h"
 #include "app/gui/CalidrexStuurgrootheden.h"
+#include "app/gui/ChildWindows.h"
 #include "app/NumberFormat.h"
 #include "app/Settings.h"
 #include "app/gui/SpinEdit.h"
@@ -30,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include <array>
 #include <functional>
 
 namespace {
@@ -223,7 +225,7 @@ TEST_F(DialogTest, CloseBoxAsksFirstAndNoKeepsTheWindowMinimised)
         EXPECT_EQ(asked.type, mtWarning);
         EXPECT_EQ(asked.buttons, mbYes | mbNo);
         EXPECT_EQ(asked.defaultButton, unsigned(mbNo)) << c.command;
-        EXPECT_FALSE(asked.localized);
+        EXPECT_TRUE(asked.localized) << "the program's own warning box";
         ASSERT_EQ(c.instance(), window) << c.command;
         EXPECT_TRUE(window->parentWidget()->isMinimized()) << c.command;
 
@@ -466,6 +468,71 @@ TEST_F(DialogTest, TypingOneOutputTimeKeepsTheOtherRowsWhole)
     ProcessEvents();
     Stuurgrootheden->HyperGrid1->item(0, 1)->setText(QStringLiteral("4"));
     EXPECT_EQ(JobTimes(), (std::vector<double>{4, 70, 90.4375}));
+}
+
+// A time out of order typed into row 3 and OK clicked before Enter: the window
+// stays open at row 3 with the reason said once, whether the cell's editor was
+// left for the button or is still open (a key on the button). A command that
+// reads the job (Save, Calculate) meanwhile stops with the reason said.
+TEST_F(DialogTest, OkJudgesTheCellBeingTyped)
+{
+    enum class TAct { OkAfterLeavingCell, OkWithEditorOpen, JobCommand };
+    struct Case {
+        const char* name;
+        TAct act;
+    };
+    const Case cases[] = {{"editor left for OK", TAct::OkAfterLeavingCell},
+                          {"editor still open", TAct::OkWithEditorOpen},
+                          {"a command that reads the job", TAct::JobCommand}};
+    StartShown();
+    const QString row3 = TJobFault{JobField(JobText::OutputTime, 3),
+                                   OutputTimeRowFault(std::array<double, 4>{0, 30, 60, 1}.data(), 3, 3)}
+                             .Text();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InitializeJobData();
+        OutputTimeCount = 3;
+        OutputTimes[1] = 30;
+        OutputTimes[2] = 60;
+        OutputTimes[3] = 90;
+        messages->messages.clear();
+        Run("Stuurgrootheden1Click");
+        QPointer<TStuurgrootheden> d = Stuurgrootheden;
+        ASSERT_NE(d, nullptr);
+        d->activateWindow();
+        d->HyperGrid1->setFocus();
+        d->HyperGrid1->setCurrentCell(2, 1);
+        d->HyperGrid1->editItem(d->HyperGrid1->item(2, 1));
+        auto* editor = qobject_cast<QLineEdit*>(d->HyperGrid1->indexWidget(d->HyperGrid1->currentIndex()));
+        ASSERT_NE(editor, nullptr);
+        editor->setFocus();
+        Type(editor, QStringLiteral("1"));
+        // Each act runs whole before the event loop gets its turn, as the press
+        // and the release of one click come in one pass.
+        switch (c.act) {
+        case TAct::OkAfterLeavingCell:
+            d->OKButton->setFocus(Qt::MouseFocusReason);
+            d->OKButton->click();
+            break;
+        case TAct::OkWithEditorOpen:
+            d->OKButton->click();
+            break;
+        case TAct::JobCommand:
+            EXPECT_FALSE(StoreTypedInputOfWindows());
+            EXPECT_EQ(Messages(), QStringList{row3}) << "not said before the command went on";
+            break;
+        }
+        ProcessEvents();
+        ASSERT_TRUE(d) << "OK closed the window";
+        EXPECT_EQ(Messages(), QStringList{row3});
+        EXPECT_EQ(d->HyperGrid1->currentRow(), 2);
+        EXPECT_EQ(d->HyperGrid1->indexWidget(d->HyperGrid1->currentIndex()), nullptr);
+        EXPECT_EQ(GridTimes(*d), (std::vector<double>{30, 60, 90}));
+        EXPECT_EQ(JobTimes(), (std::vector<double>{30, 60, 90}));
+        d->CancelButton->click();
+        ProcessEvents();
+        EXPECT_FALSE(d);
+    }
 }
 
 // Generated times are held as generated (each the previous plus the step),
