@@ -5,6 +5,7 @@
 #include "app/gui/Named.h"
 #include "app/ResourceLocalizer.h"
 #include "app/gui/HelpContext.h"
+#include "app/gui/Picture3DHooks.h"
 #include "app/gui/ScreenScaling.h"
 #include "app/gui/SpinEdit.h"
 #include "app/gui/WrappingLayouts.h"
@@ -265,8 +266,12 @@ void TRandvoorwaarden::FitToColumns(bool Higher)
     layout()->activate();
     const int columns = width() - ScrollBox1->width() + Panel13->minimumSizeHint().width() + bar;
     const int wider = std::max(minimumSizeHint().width(), columns) - width();
-    if (wider > 0)
+    if (wider > 0) {
+        const QRect before = frame->geometry();
         FitFrameIntoWorkspace(frame, frame->size() + QSize(wider, 0));
+        // The grid picture it opened beside it stays beside it.
+        KeepPicture3DBeside(frame, before);
+    }
     fFittedOnce = true;
 }
 
@@ -607,6 +612,9 @@ void TRandvoorwaarden::ArrangeWindow()
 
 void TRandvoorwaarden::RetranslateTexts()
 {
+    // Sized to its columns anew in the new texts, as on opening (the picture
+    // beside it then takes its place beside it again).
+    fFittedOnce = false;
     SetTexts();
     LabelEffect13->SetCaption(LoadUIText(844));
     Zijde->setText(fFaces ? QString() : LoadUIText(1028));

@@ -198,11 +198,22 @@ TEST_F(WindowsRoad, FacesEditorAndItsPictureFitSideBySide)
         // The editor takes its new width once the picture has its place.
         WaitFor(apart, 5000);
         const bool scaled = faces->devicePixelRatio() > 1;
-        ExpectFits(faces, {faces->BitBtn1, faces->BitBtn2}, QStringLiteral("windows-faces-beside-picture"), scaled);
-        EXPECT_TRUE(apart()) << "the picture " << pictureFrame->geometry().x() << "," << pictureFrame->geometry().width()
-                             << " covers the faces editor " << facesFrame->geometry().x() << ","
-                             << facesFrame->geometry().width();
-        EXPECT_EQ(Joined(CutFrameTexts(*picture)), "") << "the picture is " << picture->Picture().width() << " wide";
+        // Opened in one language, then switched to the other: the editor keeps
+        // within the room beside the picture, its texts whole.
+        for (const bool switched : {false, true}) {
+            if (switched) {
+                Language(!dutch);
+                WaitFor(apart, 5000);
+            }
+            ExpectFits(faces, {faces->BitBtn1, faces->BitBtn2},
+                       switched ? QStringLiteral("windows-faces-beside-picture-switched")
+                                : QStringLiteral("windows-faces-beside-picture"),
+                       scaled);
+            EXPECT_TRUE(apart()) << (switched ? "switched: " : "") << "the picture " << pictureFrame->geometry().x()
+                                 << "," << pictureFrame->geometry().width() << " covers the faces editor "
+                                 << facesFrame->geometry().x() << "," << facesFrame->geometry().width();
+            EXPECT_EQ(Joined(CutFrameTexts(*picture)), "") << "the picture is " << picture->Picture().width() << " wide";
+        }
         faces->BitBtn2->click();
         ASSERT_TRUE(WaitFor([] { return Randvoorwaarden == nullptr; }));
         CloseInstance(PlotGeometrie3D);

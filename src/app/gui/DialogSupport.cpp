@@ -10,6 +10,7 @@
 #include "controls/LBLEFFCT.h"
 #include "app/MessageDlg.h"
 #include "app/gui/PJWdwState.h"
+#include "app/gui/Picture3DHooks.h"
 #include "app/ResourceLocalizer.h"
 #include "app/gui/ScreenScaling.h"
 
@@ -23,6 +24,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QRect>
 #include <QRadioButton>
 #include <QVBoxLayout>
 #include <QMdiSubWindow>
@@ -148,7 +150,10 @@ bool TCalidrexForm::event(QEvent* event)
                         w->layout()->activate();
                 if (layout())
                     layout()->activate();
+                const QRect before = frame->geometry();
                 FitFrameIntoWorkspace(frame, frame->size().expandedTo(frame->sizeHint()));
+                // The grid picture it opened beside it stays beside it.
+                KeepPicture3DBeside(frame, before);
             });
         break;
     default:

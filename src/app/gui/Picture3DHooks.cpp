@@ -32,3 +32,9 @@ void RedrawPicture3D()
     if (Picture3DOpen() && Picture3DHooks().Redraw)
         Picture3DHooks().Redraw();
 }
+
+void KeepPicture3DBeside(QWidget* opener, const QRect& before)
+{
+    if (Picture3DOpen() && Picture3DHooks().KeepBeside)
+        Picture3DHooks().KeepBeside(opener, before);
+}

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class QRect;
 class QWidget;
 
 struct TPicture3DHooks {
@@ -16,6 +17,9 @@ struct TPicture3DHooks {
     std::function<bool()> IsOpen;
     // Redraws the open picture with the current model.
     std::function<void()> Redraw;
+    // The open picture, opened by `opener` and clear of it at `before`, which
+    // `opener` now covers: placed beside it anew, as on opening.
+    std::function<void(QWidget* opener, const QRect& before)> KeepBeside;
 };
 
 TPicture3DHooks& Picture3DHooks();
@@ -25,3 +29,5 @@ void ClosePicture3D();
 bool Picture3DOpen();
 // Redraws the open picture; nothing while none is open.
 void RedrawPicture3D();
+// After `opener` grew from `before`: the picture it opened beside it stays beside it.
+void KeepPicture3DBeside(QWidget* opener, const QRect& before);

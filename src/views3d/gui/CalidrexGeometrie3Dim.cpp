@@ -26,6 +26,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QRect>
 #include <QScrollArea>
 #include <QTabBar>
 #include <QMdiArea>
@@ -159,6 +160,18 @@ void TPlotGeometrie3D::PlaceBesideOpener()
     const QSize narrowest(450, 400);
     if (least.width() > narrowest.width() && frame->geometry().intersects(opener->geometry()))
         PlaceBeside(frame, opener, {}, buttons, narrowest);
+}
+
+bool TPlotGeometrie3D::OpenedBy(const QWidget* window) const
+{
+    return window && static_cast<const QWidget*>(Opener.data()) == window;
+}
+
+void TPlotGeometrie3D::KeepBesideOpener(const QRect& before)
+{
+    const QWidget* frame = parentWidget();
+    if (frame && Opener && !frame->geometry().intersects(before) && frame->geometry().intersects(Opener->geometry()))
+        PlaceBesideOpener();
 }
 
 void TPlotGeometrie3D::changeEvent(QEvent* e)
@@ -387,6 +400,10 @@ void RegisterPlotGeometrie3D()
     hooks.Close = [] { CloseInstance(PlotGeometrie3D); };
     hooks.IsOpen = [] { return PlotGeometrie3D != nullptr; };
     hooks.Redraw = [] { Plotten3DUitvoeren(); };
+    hooks.KeepBeside = [](QWidget* opener, const QRect& before) {
+        if (PlotGeometrie3D && PlotGeometrie3D->OpenedBy(opener))
+            PlotGeometrie3D->KeepBesideOpener(before);
+    };
     Geometry3DHooks().VisibleNodesDialogOpen = [] { return CalidrexZichtBareKnopen != nullptr; };
     PlotOptionsHooks3D().Open = [] { OpenCalidrexZichtBareKnopen(); };
     PlotOptionsHooks3D().Close = [] { CloseInstance(CalidrexZichtBareKnopen); };

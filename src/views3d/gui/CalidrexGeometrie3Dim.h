@@ -123,6 +123,10 @@ public:
     void FitFrame();
     // Beside the window that opened it, clear of that window's title bar and buttons.
     void PlaceBesideOpener();
+    bool OpenedBy(const QWidget* window) const;
+    // Placed beside the opener anew where the opener, clear of the picture at
+    // `before`, grew over it (other texts after a language switch, say).
+    void KeepBesideOpener(const QRect& before);
     // Runs once the first picture is drawn and the window has its place.
     std::function<void()> AfterFirstPicture;
 
