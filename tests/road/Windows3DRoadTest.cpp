@@ -174,6 +174,46 @@ TEST_F(WindowsRoad, ReturnConfirmsTheCategoryGenerator)
     ASSERT_TRUE(WaitFor([] { return Geometrie3D == nullptr; }));
 }
 
+// The generator's help sketches after a language switch: the pair of the
+// language in force, one of its alternating pictures at a time, and no other.
+TEST_F(WindowsRoad, CategoryGeneratorSketchesFollowALanguageSwitch)
+{
+    ASSERT_TRUE(Features3DEnabled);
+    const QString column = dir.filePath(QStringLiteral("column.Calidrex3D"));
+    ASSERT_TRUE(QFile::copy(TestDataFolder() + QStringLiteral("/report/column.Calidrex3D"), column));
+    WriteDimensionSetting(true);
+    StartProgram({column});
+    Language(false);
+    Trigger(QStringLiteral("GroothedenLagen"));
+    ASSERT_TRUE(WaitFor([] { return Geometrie3D && Geometrie3D->isVisible(); }));
+    Geometrie3D->ScrollBox1->ensureWidgetVisible(Geometrie3D->BitBtn7);
+    Geometrie3D->BitBtn7->click();
+    ASSERT_TRUE(WaitFor([] { return GeneratieCategorien && GeneratieCategorien->isVisible(); }));
+    TGeneratieCategorien* generator = GeneratieCategorien;
+    const auto shown = [generator] {
+        QStringList names;
+        for (const QLabel* image : {generator->Image1, generator->Image2, generator->Image3, generator->Image5,
+                                    generator->Image6, generator->Image7})
+            if (image->isVisible())
+                names << image->objectName();
+        return names.join(QLatin1Char(' ')).toStdString();
+    };
+    for (const bool dutch : {true, false}) {
+        Language(dutch);
+        // Once the pair of the language has alternated (the sketches change every two seconds).
+        QLabel* first = dutch ? generator->Image2 : generator->Image6;
+        QLabel* second = dutch ? generator->Image3 : generator->Image7;
+        EXPECT_TRUE(WaitFor([&] { return first->isVisible() != second->isVisible(); }, 5000)) << shown();
+        const std::string one = dutch ? "Image1 " : "Image5 ";
+        const std::string pair = first->isVisible() ? first->objectName().toStdString() : second->objectName().toStdString();
+        EXPECT_EQ(shown(), one + pair) << (dutch ? "Dutch" : "English");
+    }
+    generator->BitBtn2->click();
+    ASSERT_TRUE(WaitFor([] { return GeneratieCategorien == nullptr; }));
+    Geometrie3D->BitBtn2->click();
+    ASSERT_TRUE(WaitFor([] { return Geometrie3D == nullptr; }));
+}
+
 // The faces editor opens the grid picture beside it, both whole in both
 // languages: on a scaled screen, too narrow for the editor's columns side by
 // side and the picture, the editor stacks its columns rather than being covered,

@@ -27,6 +27,7 @@
 #include <QTextEdit>
 
 #include <algorithm>
+#include <map>
 
 void WindowsRoad::SetUp()
 {
@@ -297,6 +298,23 @@ QStringList WindowsRoad::TextDifferences(const QStringList& switched, const QStr
     return differences;
 }
 
+std::string WindowsRoad::ShownWidgetCounts(const QWidget* window)
+{
+    std::map<std::string, int> counts;
+    // Scroll bars and a tab bar's arrows follow the window's size, which a switch may keep.
+    const auto sized = [](const QWidget* w) {
+        return qobject_cast<const QTabBar*>(w->parentWidget()) || qobject_cast<const QScrollBar*>(w) ||
+               w->objectName().startsWith(QLatin1String("qt_scrollarea_"));
+    };
+    for (const QWidget* w : window->findChildren<QWidget*>())
+        if (w->isVisible() && !sized(w))
+            ++counts[w->metaObject()->className()];
+    std::string list;
+    for (const auto& [kind, count] : counts)
+        list += kind + " " + std::to_string(count) + "; ";
+    return list;
+}
+
 void WindowsRoad::ExpectSwitchedAsFresh(const std::vector<TOpenedWindow>& road, bool dutchFirst)
 {
     const auto openAll = [&road] {
@@ -323,9 +341,11 @@ void WindowsRoad::ExpectSwitchedAsFresh(const std::vector<TOpenedWindow>& road, 
         Language(dutch);
         Settle();
         std::vector<QStringList> switched;
+        std::vector<std::string> switchedCounts;
         for (const TOpenedWindow& w : road) {
             ASSERT_TRUE(w.window()) << w.name.toStdString() << " closed when a later one opened";
             switched.push_back(ShownTexts(w.window()));
+            switchedCounts.push_back(ShownWidgetCounts(w.window()));
         }
         closeAll();
         openAll();
@@ -333,6 +353,8 @@ void WindowsRoad::ExpectSwitchedAsFresh(const std::vector<TOpenedWindow>& road, 
             ASSERT_TRUE(road[k].window()) << road[k].name.toStdString() << " closed when a later one opened";
             EXPECT_EQ(TextDifferences(switched[k], ShownTexts(road[k].window())).join(QLatin1Char('\n')).toStdString(), "")
                 << road[k].name.toStdString();
+            // No control added again, none left shown or hidden.
+            EXPECT_EQ(switchedCounts[k], ShownWidgetCounts(road[k].window())) << road[k].name.toStdString();
         }
     }
     closeAll();

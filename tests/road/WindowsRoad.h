@@ -62,6 +62,8 @@ protected:
     static QStringList ShownTexts(const QWidget* window);
     // The texts of one list missing from the other, marked "switched" or "fresh".
     static QStringList TextDifferences(const QStringList& switched, const QStringList& fresh);
+    // How many controls of each class the window shows, as "<class> <count>; ...".
+    static std::string ShownWidgetCounts(const QWidget* window);
 
     // Opens the windows of the road in one language, switches to the other and
     // expects every text of each window as a fresh opening of the road shows it

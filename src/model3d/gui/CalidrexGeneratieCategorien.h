@@ -143,6 +143,8 @@ private:
     void RefreshGeometryWindow();
     void Blink();
     void Animate();
+    // The help pictures of the language in force, the one of the pair that shows.
+    void ShowSketches();
 
     int fLayer = 0, fVolume = 0, fCylinder = 0; // shown shapes
     bool fFilling = false;

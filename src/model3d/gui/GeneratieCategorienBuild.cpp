@@ -159,11 +159,7 @@ TGeneratieCategorien::TGeneratieCategorien(QWidget* parent)
     Label2->setText(QString::number(qint64(m.NX) * m.NY * m.NZ));
     m.LagenGeneren = m.Volume8PuntenGeneren = m.CilinderGeneren = false;
     m.AllesTegelijkGenereren = false;
-    const bool dutch = DutchTexts;
-    for (QLabel* image : {Image1, Image3, Image2})
-        image->setVisible(dutch);
-    for (QLabel* image : {Image5, Image6, Image7})
-        image->setVisible(!dutch);
+    ShowSketches();
     Edit1Change();
     FormActivate();
     Timer1->start(2000);
@@ -474,6 +470,7 @@ void TGeneratieCategorien::ArrangeSections(int columns)
 void TGeneratieCategorien::RetranslateTexts()
 {
     SetGeneratorCaptions();
+    ShowSketches();
 }
 
 void TGeneratieCategorien::SetGeneratorCaptions()

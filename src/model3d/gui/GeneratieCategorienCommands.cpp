@@ -542,9 +542,18 @@ void TGeneratieCategorien::Animate()
     if (!AnimatiePlaatje)
         return;
     AlgemeenPlaatje = !AlgemeenPlaatje;
+    ShowSketches();
+}
+
+void TGeneratieCategorien::ShowSketches()
+{
     const bool dutch = DutchTexts;
-    (dutch ? Image2 : Image6)->setVisible(!AlgemeenPlaatje);
-    (dutch ? Image3 : Image7)->setVisible(AlgemeenPlaatje);
+    Image1->setVisible(dutch);
+    Image2->setVisible(dutch && !AlgemeenPlaatje);
+    Image3->setVisible(dutch && AlgemeenPlaatje);
+    Image5->setVisible(!dutch);
+    Image6->setVisible(!dutch && !AlgemeenPlaatje);
+    Image7->setVisible(!dutch && AlgemeenPlaatje);
 }
 
 // The enabled generate buttons blink.
