@@ -28,6 +28,9 @@
 #include <QScrollArea>
 #include <QToolButton>
 
+#include <array>
+#include <map>
+
 namespace {
 
 // The frame texts of the picture (legend, title band, file name) that it cuts
@@ -174,9 +177,10 @@ TEST_F(WindowsRoad, ReturnConfirmsTheCategoryGenerator)
     ASSERT_TRUE(WaitFor([] { return Geometrie3D == nullptr; }));
 }
 
-// The generator's help sketches after a language switch: the pair of the
-// language in force, one of its alternating pictures at a time, and no other.
-TEST_F(WindowsRoad, CategoryGeneratorSketchesFollowALanguageSwitch)
+// The generator after a language switch: the help sketches are the pair of the
+// language in force, one of its alternating pictures at a time, and no other;
+// the grid point section speaks that language.
+TEST_F(WindowsRoad, CategoryGeneratorFollowsALanguageSwitch)
 {
     ASSERT_TRUE(Features3DEnabled);
     const QString column = dir.filePath(QStringLiteral("column.Calidrex3D"));
@@ -198,6 +202,7 @@ TEST_F(WindowsRoad, CategoryGeneratorSketchesFollowALanguageSwitch)
                 names << image->objectName();
         return names.join(QLatin1Char(' ')).toStdString();
     };
+    std::map<bool, std::array<std::string, 2>> rangeTexts;
     for (const bool dutch : {true, false}) {
         Language(dutch);
         // Once the pair of the language has alternated (the sketches change every two seconds).
@@ -207,7 +212,10 @@ TEST_F(WindowsRoad, CategoryGeneratorSketchesFollowALanguageSwitch)
         const std::string one = dutch ? "Image1 " : "Image5 ";
         const std::string pair = first->isVisible() ? first->objectName().toStdString() : second->objectName().toStdString();
         EXPECT_EQ(shown(), one + pair) << (dutch ? "Dutch" : "English");
+        rangeTexts[dutch] = {generator->Label13->text().toStdString(), generator->Label14->text().toStdString()};
     }
+    for (int k : {0, 1})
+        EXPECT_NE(rangeTexts[true][k], rangeTexts[false][k]) << "the same in both languages";
     generator->BitBtn2->click();
     ASSERT_TRUE(WaitFor([] { return GeneratieCategorien == nullptr; }));
     Geometrie3D->BitBtn2->click();

@@ -525,8 +525,8 @@ void TGeneratieCategorien::SetGeneratorCaptions()
     LabelEffect4->SetCaption(t(830));
     Label9->setText(t(836));
     Label12->setText(t(837));
-    Label13->setText(QStringLiteral("Bereik van rasterknopen:"));
-    Label14->setText(QStringLiteral("Voorbeeld: 1,3-6 = rasterknopen 1,3,4,5,6"));
+    Label13->setText(t(4973));
+    Label14->setText(t(4974));
     SetButtonTexts(BitBtn4, t(827));
 
     LabelEffect3->SetCaption(t(831));
