@@ -62,6 +62,16 @@ void Remove(std::vector<THandler<Event>>& list, Event handler)
     std::erase_if(list, [&](const THandler<Event>& h) { return h.handler == handler; });
 }
 
+// True while this registration is still in the list.
+template <class Event>
+bool StillRegistered(const std::vector<THandler<Event>>& list, const THandler<Event>& h)
+{
+    std::lock_guard lock(Lists().lock);
+    return std::any_of(list.begin(), list.end(), [&](const THandler<Event>& e) {
+        return e.handler == h.handler && e.sync == h.sync && e.phase == h.phase;
+    });
+}
+
 std::atomic<bool> MainFiring{false};
 
 bool Eligible(TSyncType sync, const TFireHandlersParams& p)
@@ -264,9 +274,11 @@ bool CallHandlerLists(TFireHandlersParams& p)
     const bool onMain = CurrentThreadId() == MainThreadId();
     if (onMain)
         MainFiring = true;
+    // Called from a copy (a handler may register others), each only while it is
+    // still registered: an earlier one may have removed it and freed its object.
+    auto& l = Lists();
     THandlerLists copy;
     {
-        auto& l = Lists();
         std::lock_guard lock(l.lock);
         copy.exceptions = l.exceptions;
         copy.exceptionsOO = l.exceptionsOO;
@@ -278,11 +290,11 @@ bool CallHandlerLists(TFireHandlersParams& p)
     bool called = false;
     const TExceptPhase phase = p.exc ? p.exc->GetPhase() : epNotHandledYet;
     const bool late = phase >= epPostProcessing;
-    const auto callEvent = [&](const auto& list, bool walkAll, bool byPhase) {
+    const auto callEvent = [&](const auto& list, const auto& live, bool walkAll, bool byPhase) {
         for (const auto& h : list) {
             if (!walkAll && p.handled && !late)
                 break;
-            if (!Eligible(h.sync, p) || (byPhase && h.phase != phase))
+            if (!Eligible(h.sync, p) || (byPhase && h.phase != phase) || !StillRegistered(live, h))
                 continue;
             called = true;
             if constexpr (std::is_same_v<std::decay_t<decltype(h.handler)>, TExceptEvent>)
@@ -293,9 +305,9 @@ bool CallHandlerLists(TFireHandlersParams& p)
     };
     switch (p.eventType) {
     case hetException:
-        callEvent(copy.exceptionsOO, false, true);
+        callEvent(copy.exceptionsOO, l.exceptionsOO, false, true);
         if (!p.handled || late)
-            callEvent(copy.exceptions, false, true);
+            callEvent(copy.exceptions, l.exceptions, false, true);
         if (late)
             p.handled = false;
         break;
@@ -303,7 +315,7 @@ bool CallHandlerLists(TFireHandlersParams& p)
         for (const auto& h : copy.actionsOO) {
             if (p.handled)
                 break;
-            if (!Eligible(h.sync, p))
+            if (!Eligible(h.sync, p) || !StillRegistered(l.actionsOO, h))
                 continue;
             called = true;
             Guarded([&] { h.handler.code(h.handler.object, p.action, p.exc, p.handled); });
@@ -311,15 +323,15 @@ bool CallHandlerLists(TFireHandlersParams& p)
         for (const auto& h : copy.actions) {
             if (p.handled)
                 break;
-            if (!Eligible(h.sync, p))
+            if (!Eligible(h.sync, p) || !StillRegistered(l.actions, h))
                 continue;
             called = true;
             Guarded([&] { h.handler(p.action, p.exc, p.handled); });
         }
         break;
     case hetHidden:
-        callEvent(copy.hiddenOO, true, false);
-        callEvent(copy.hidden, true, false);
+        callEvent(copy.hiddenOO, l.hiddenOO, true, false);
+        callEvent(copy.hidden, l.hidden, true, false);
         if (late)
             p.handled = false;
         break;

@@ -3,8 +3,11 @@
 #include "crash/KrlBugReportFile.h"
 #include "crash/KrlWindows.h"
 
-#include <chrono>
 #include <QtGlobal>
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
 
 namespace krl {
 namespace {
@@ -264,10 +267,18 @@ void TIKXException::FireChangeEvent()
     const WideString text = GetBugReport(false, InfiniteWait);
     const IKXException self = Self();
     const bool complete = fComplete.load();
+    // Called from a copy, each only while it is still registered: an earlier
+    // callback may have removed it and freed its object.
+    const auto registered = [](const auto& list, const auto& callback) {
+        std::lock_guard lock(CallbackListLock());
+        return std::any_of(list.begin(), list.end(), [&](const auto& e) { return e.first == callback; });
+    };
     for (const auto& [callback, critical] : plain)
-        callback(complete, text, self);
+        if (registered(fBugReportCallbacks, callback))
+            callback(complete, text, self);
     for (const auto& [callback, critical] : methods)
-        callback.code(callback.object, complete, text, self);
+        if (registered(fBugReportCallbacksOO, callback))
+            callback.code(callback.object, complete, text, self);
 }
 
 // ---- callbacks ----

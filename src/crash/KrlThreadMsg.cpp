@@ -39,6 +39,17 @@ std::vector<TThreadEntry>::iterator FindThread(std::uint32_t threadId)
                         [threadId](const TThreadEntry& e) { return e.threadId == threadId; });
 }
 
+// True while the thread still has this handler for this message.
+bool HandlerStillListed(std::uint32_t threadId, const THandlerEntry& h)
+{
+    std::lock_guard lock(MsgRegistry().lock);
+    const auto entry = FindThread(threadId);
+    return entry != MsgRegistry().threads.end() &&
+           std::any_of(entry->handlers.begin(), entry->handlers.end(), [&](const THandlerEntry& e) {
+               return e.message == h.message && e.handler == h.handler && e.handlerOO == h.handlerOO;
+           });
+}
+
 } // namespace
 
 TMsgTarget GetThreadMsgWindow(std::uint32_t threadId)
@@ -121,9 +132,11 @@ std::intptr_t DispatchThreadMsg(TMsgTarget target, std::uint32_t msg, std::intpt
         if (entry != MsgRegistry().threads.end())
             handlers = entry->handlers;
     }
+    // Called from a copy (a handler may add others), each only while it is
+    // still registered: an earlier one may have removed it and freed its object.
     std::intptr_t result = 0;
     for (const THandlerEntry& h : handlers) {
-        if (h.message != msg)
+        if (h.message != msg || !HandlerStillListed(std::uint32_t(target), h))
             continue;
         if (h.handler)
             h.handler(target, msg, wParam, lParam, result);

@@ -257,14 +257,17 @@ void TRandvoorwaarden::FitToColumns(bool Higher)
     }
     WrapColumns();
     // The window widens to its columns rather than scrolling them, as far as
-    // the workspace allows, and is never narrower than they are.
+    // the workspace allows; made narrower than its groups side by side (by the
+    // picture placed beside it, say) it stacks them, and no narrower than that.
     Panel13->layout()->activate();
     const int bar = ScrollBox1->verticalScrollBar()->sizeHint().width();
-    ScrollBox1->setMinimumWidth(Panel13->minimumSizeHint().width() + bar);
+    ScrollBox1->setMinimumWidth(fColumns->StackedWidth() + bar);
     layout()->activate();
-    const int wider = minimumSizeHint().width() - width();
+    const int columns = width() - ScrollBox1->width() + Panel13->minimumSizeHint().width() + bar;
+    const int wider = std::max(minimumSizeHint().width(), columns) - width();
     if (wider > 0)
         FitFrameIntoWorkspace(frame, frame->size() + QSize(wider, 0));
+    fFittedOnce = true;
 }
 
 void TRandvoorwaarden::WrapColumns()
@@ -276,6 +279,9 @@ void TRandvoorwaarden::WrapColumns()
         width = frame->mdiArea()->viewport()->width() - (frame->width() - ScrollBox1->width()) -
                 ScrollBox1->verticalScrollBar()->sizeHint().width();
     fColumns->SetRoom(fColumns->LeastRoom(width, ScrollBox1->height()));
+    // Once sized to its columns, a window narrower than its groups side by side stacks them.
+    const int own = ScrollBox1->width() - ScrollBox1->verticalScrollBar()->sizeHint().width();
+    fColumns->SetStacked(fFittedOnce && own < fColumns->UnwrappedSize().width());
 }
 
 void TRandvoorwaarden::ColumnsEvent(QObject* Watched, QEvent* Event)

@@ -275,7 +275,8 @@ private:
     // wrapped to the height it has, within the workspace.
     void FitToColumns(bool Higher);
     // The columns wrapped to the window's height, or higher where the
-    // workspace is too narrow for them so.
+    // workspace is too narrow for them so; stacked where the window is
+    // narrower than its groups side by side.
     void WrapColumns();
     // Keeps the columns wrapped to the window's height (from the event filter).
     void ColumnsEvent(QObject* Watched, QEvent* Event);
@@ -335,6 +336,7 @@ private:
     TColumnFlowLayout* fColumns = nullptr; // wraps the columns to the window's height
     QWidget* fSideRow = nullptr;           // the side tabs and the copy, at the bottom
     bool fFitQueued = false;
+    bool fFittedOnce = false; // sized to its columns at its first showing
     int fUnwrappedHeight = -1; // of the columns when the window last grew to them
     bool fFraction = false; // a fraction is being written back
     bool fFilling = false;

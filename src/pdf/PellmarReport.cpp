@@ -494,8 +494,10 @@ void TGDIPages::StartNextPage()
     fCurrentYPos = fPageMarginsPx.Top;
     if (!group) // a line of the last page does not go on here
         fForcedLeftOffset = -1;
-    if (OnNewPage)
-        OnNewPage(PageCount());
+    if (OnNewPage) {
+        const auto onNewPage = OnNewPage; // the handler may reset it
+        onNewPage(PageCount());
+    }
     fHeaderDone = false;
     fColumnHeaderPrinted = false;
     if (group) {

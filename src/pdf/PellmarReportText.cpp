@@ -43,7 +43,10 @@ QString TrimLeft(const QString& s)
 
 QString TGDIPages::Unicode(const QString& s) const
 {
-    return OnStringToUnicode ? OnStringToUnicode(s) : s;
+    if (!OnStringToUnicode)
+        return s;
+    const auto toUnicode = OnStringToUnicode; // the handler may reset it
+    return toUnicode(s);
 }
 
 int TGDIPages::TextWidthPx(const QString& s) const

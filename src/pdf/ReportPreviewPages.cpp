@@ -12,8 +12,10 @@ TGDIPagesPreviewSource::TGDIPagesPreviewSource(TGDIPages& pages)
     : fPages(pages), fLineHeight(pages.GetLineHeight()),
       fProduced(std::make_shared<const std::function<void()>>([this] {
           fLineHeight = fPages.GetLineHeight();
-          if (OnPagesProduced)
-              OnPagesProduced();
+          if (OnPagesProduced) {
+              const auto produced = OnPagesProduced; // the handler may reset it
+              produced();
+          }
       }))
 {
     fPages.AddDocumentProducedHook(fProduced);

@@ -256,10 +256,11 @@ public:
                 expired.push_back(fKeyStore[size_t(i)]);
         }
         if (OnCanDeleteDeprecated) {
+            const TQulDictionaryCanDeleteEvent canDelete = OnCanDeleteDeprecated; // the handler may reset it
             std::vector<K> letGo;
             for (const K& key : expired) {
                 const int i = ExpiredIndex(key, now);
-                if (i >= 0 && OnCanDeleteDeprecated(key, fValueStore[size_t(i)], i))
+                if (i >= 0 && canDelete(key, fValueStore[size_t(i)], i))
                     letGo.push_back(key);
             }
             expired.swap(letGo);

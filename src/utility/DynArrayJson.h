@@ -165,6 +165,8 @@ char* TDynArray<T>::LoadJSONCustomItems(char* p, int n, const TJSONCustomParserR
             return nullptr;
         bool valid = false;
         char* next = r.Reader(p, const_cast<void*>(Addr(i)), valid, variantOptions);
+        if (Count() != n)
+            return nullptr; // the reader changed the array
         if (!valid || !next)
             return nullptr;
         while (*next && uint8_t(*next) <= 32)

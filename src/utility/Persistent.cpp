@@ -46,7 +46,7 @@ TQulPersistentLock::TQulPersistentLock() : fSafe(std::make_unique<TQulLocker>())
 
 TQulPersistentLock::~TQulPersistentLock() = default;
 
-int TQulList::Add(void* item)
+int TQulList::AddItem(void* item)
 {
     if (fCount == Capacity())
         fList.resize(size_t(GrownCapacity(fCount)));
@@ -93,8 +93,9 @@ void* TQulList::Get(int index) const
     return index >= 0 && index < fCount ? fList[size_t(index)] : nullptr;
 }
 
-int TQulObjectList::Add(TQulPersistent* object)
+int TQulObjectList::AddItem(void* item)
 {
+    auto* object = static_cast<TQulPersistent*>(item);
     if (fOwnObjects && object) {
         if (const int held = IndexOf(object); held >= 0)
             return held;
@@ -102,7 +103,7 @@ int TQulObjectList::Add(TQulPersistent* object)
         if (const auto* list = dynamic_cast<const TQulObjectList*>(object); list && list->IsOrOwns(this))
             throw EQulException(FormatUTF8("%.Add: the list would own itself", {ClassName()}));
     }
-    return TQulList::Add(object);
+    return TQulList::AddItem(object);
 }
 
 bool TQulObjectList::IsOrOwns(const TQulObjectList* list) const

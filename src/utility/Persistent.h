@@ -46,7 +46,7 @@ class TQulList : public TQulPersistent {
 public:
     std::string_view ClassName() const override { return "TQulList"; }
 
-    int Add(void* item);
+    int Add(void* item) { return AddItem(item); }
     virtual void Clear();
     // An index out of range is ignored.
     virtual void Delete(int index);
@@ -61,6 +61,10 @@ public:
     int Capacity() const { return int(fList.size()); }
 
 protected:
+    // Appends; an owning list checks the item first, also when it is added
+    // through this base.
+    virtual int AddItem(void* item);
+
     int fCount = 0;
     std::vector<void*> fList; // its size is the capacity
 };
@@ -76,7 +80,7 @@ public:
 
     // An owning list given an object it holds already keeps its one entry; it
     // refuses (EQulException) itself and an owning list that owns it.
-    int Add(TQulPersistent* object);
+    int Add(TQulPersistent* object) { return AddItem(object); }
     TQulPersistent* Get(int index) const { return static_cast<TQulPersistent*>(TQulList::Get(index)); }
     // The entry leaves before its object is freed.
     void Delete(int index) override;
@@ -85,6 +89,9 @@ public:
     void Clear() override;
     // The same, last to first.
     virtual void ClearFromLast();
+
+protected:
+    int AddItem(void* item) override;
 
 private:
     void FreeAll(bool fromLast);

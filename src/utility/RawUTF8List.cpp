@@ -102,8 +102,10 @@ void TRawUTF8List::NotifyChange()
     }
     if (!OnChange)
         return;
+    // Called through a copy: the handler may reset or replace OnChange.
+    const TNotifyEvent onChange = OnChange;
     try {
-        OnChange(*this);
+        onChange(*this);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "TRawUTF8List: change handler failed: %s\n", e.what());
     } catch (...) {
@@ -350,6 +352,8 @@ void TRawUTF8List::PutObject(std::ptrdiff_t index, TObject* object)
         return;
     if (fObjects.size() < fValue.size())
         fObjects.resize(fValue.size(), nullptr);
+    if (object && (fFlags & fObjectsOwned))
+        std::replace(fObjects.begin(), fObjects.end(), object, static_cast<TObject*>(nullptr));
     fObjects[static_cast<std::size_t>(index)] = object;
     NotifyChange();
 }

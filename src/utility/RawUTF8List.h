@@ -72,7 +72,9 @@ public:
     // list and, on a no-duplicate list, for a text held by another entry.
     bool Put(std::ptrdiff_t index, std::string_view value);
     // The replaced object is not freed, also when the list owns its objects: it
-    // goes back to the caller (so two entries may swap their objects).
+    // goes back to the caller (so two entries may swap their objects). An owning
+    // list holds an object once: one that another entry holds moves here, and
+    // that entry is left without an object.
     void PutObject(std::ptrdiff_t index, TObject* object);
     void SetValue(std::string_view name, std::string_view value);
     bool UpdateValue(std::string_view name, RawUTF8& value, bool thenDelete);

@@ -283,8 +283,10 @@ void TTextWriter::SetStream(TStream* stream, bool owned)
 
 void TTextWriter::PushToStream(const char* block, size_t count)
 {
-    if (OnFlushToStream)
-        OnFlushToStream(block, count);
+    if (OnFlushToStream) {
+        const TOnTextWriterFlush onFlush = OnFlushToStream; // the handler may reset it
+        onFlush(block, count);
+    }
     if (fStream && fStream->Write(block, int64_t(count)) != int64_t(count))
         throw EQulException("TTextWriter: stream write error");
     fTotalFileSize += int64_t(count);

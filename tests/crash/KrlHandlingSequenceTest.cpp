@@ -298,6 +298,92 @@ TEST_F(HandlingSequence, PostProcessingCallsEveryHandlerAndLeavesItUnhandled)
         UnregisterExceptionHandler(TExceptEventOO{PostHandler, reinterpret_cast<void*>(i)});
 }
 
+// A handler whose object the handler before it unregisters and frees.
+struct TVictim {
+    int id;
+};
+std::vector<int> VictimCalls;
+std::function<void()> KillVictim;
+void ExcKiller(void*, const IKXException&, bool&) { KillVictim(); }
+void ExcVictim(void* object, const IKXException&, bool&) { VictimCalls.push_back(static_cast<TVictim*>(object)->id); }
+void ActKiller(void*, TExceptAction, const IKXException&, bool&) { KillVictim(); }
+void ActVictim(void* object, TExceptAction, const IKXException&, bool&)
+{
+    VictimCalls.push_back(static_cast<TVictim*>(object)->id);
+}
+
+// Each list is walked as it was when the firing began, but a handler that an
+// earlier one has unregistered (and whose object it has freed) is not called.
+TEST_F(HandlingSequence, AHandlerUnregisteredByAnEarlierOneIsNotCalled)
+{
+    const TExceptPhase phase = epMainPhase;
+    const struct {
+        const char* name;
+        THandlerEventType type;
+        std::function<void(TVictim*)> add, remove;
+    } cases[] = {
+        {"exception", hetException,
+         [&](TVictim* v) {
+             RegisterExceptionHandler(TExceptEventOO{ExcKiller, nullptr}, stDontSync, phase);
+             RegisterExceptionHandler(TExceptEventOO{ExcVictim, v}, stDontSync, phase);
+         },
+         [](TVictim* v) {
+             UnregisterExceptionHandler(TExceptEventOO{ExcKiller, nullptr});
+             UnregisterExceptionHandler(TExceptEventOO{ExcVictim, v});
+         }},
+        {"action", hetAction,
+         [](TVictim* v) {
+             RegisterActionHandler(TExceptActionEventOO{ActKiller, nullptr}, stDontSync);
+             RegisterActionHandler(TExceptActionEventOO{ActVictim, v}, stDontSync);
+         },
+         [](TVictim* v) {
+             UnregisterActionHandler(TExceptActionEventOO{ActKiller, nullptr});
+             UnregisterActionHandler(TExceptActionEventOO{ActVictim, v});
+         }},
+        {"hidden", hetHidden,
+         [](TVictim* v) {
+             RegisterHiddenExceptionHandler(TExceptEventOO{ExcKiller, nullptr}, stDontSync);
+             RegisterHiddenExceptionHandler(TExceptEventOO{ExcVictim, v}, stDontSync);
+         },
+         [](TVictim* v) {
+             UnregisterHiddenExceptionHandler(TExceptEventOO{ExcKiller, nullptr});
+             UnregisterHiddenExceptionHandler(TExceptEventOO{ExcVictim, v});
+         }},
+    };
+    TKXExceptionFacts facts = Facts(std::make_exception_ptr(std::runtime_error("x")));
+    const IKXException report = NewExceptionReport(facts, fSettings);
+    report->SetPhase(phase);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TVictim* victim = new TVictim{7};
+        c.add(victim);
+        TFireHandlersParams p;
+        p.eventType = c.type;
+        p.exc = report;
+        VictimCalls.clear();
+        KillVictim = [] {};
+        EXPECT_TRUE(CallHandlerLists(p));
+        EXPECT_EQ(VictimCalls, std::vector<int>{7}) << "both registered: both called";
+        TVictim later{8};
+        KillVictim = [&] {
+            c.remove(victim);
+            delete victim;
+            victim = nullptr;
+            c.add(&later); // registered meanwhile: called from the next firing on
+        };
+        VictimCalls.clear();
+        EXPECT_TRUE(CallHandlerLists(p));
+        EXPECT_EQ(VictimCalls, std::vector<int>{});
+        EXPECT_EQ(victim, nullptr);
+        KillVictim = [] {};
+        VictimCalls.clear();
+        EXPECT_TRUE(CallHandlerLists(p));
+        EXPECT_EQ(VictimCalls, std::vector<int>{8});
+        c.remove(&later);
+    }
+    KillVictim = nullptr;
+}
+
 std::vector<int> Actions;
 void ActionHandler(TExceptAction action, const IKXException&, bool&) { Actions.push_back(int(action)); }
 

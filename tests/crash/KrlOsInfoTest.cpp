@@ -102,3 +102,46 @@ TEST(ThreadMessages, NumberingDispatchAndRemoval)
     }).join();
     EXPECT_EQ(GetThreadMsgWindow(0x7FFFFFF0), 0u); // another thread without a target
 }
+
+namespace {
+
+// A handler whose object the handler before it removes and frees.
+struct TMsgVictim {
+    std::intptr_t value;
+    static void On(void* object, TMsgTarget, std::uint32_t, std::intptr_t, std::intptr_t, std::intptr_t& result)
+    {
+        result += static_cast<TMsgVictim*>(object)->value;
+    }
+};
+TMsgVictim* gMsgVictim = nullptr;
+TMsgVictim gMsgLater{1000};
+void MsgKiller(TMsgTarget, std::uint32_t msg, std::intptr_t, std::intptr_t, std::intptr_t& result)
+{
+    result += 1;
+    if (!gMsgVictim)
+        return;
+    RemoveThreadMsgHandlerEx(nullptr, msg, 0, {&TMsgVictim::On, gMsgVictim});
+    delete gMsgVictim;
+    gMsgVictim = nullptr;
+    AddThreadMsgHandlerEx(nullptr, msg, 0, {&TMsgVictim::On, &gMsgLater}); // from the next dispatch on
+}
+
+} // namespace
+
+// A dispatch calls the handlers registered when it began, except one that an
+// earlier handler has removed meanwhile.
+TEST(ThreadMessages, AHandlerRemovedByAnEarlierOneIsNotCalled)
+{
+    std::thread([] {
+        const std::uint32_t msg = AddThreadMsgHandler(MsgKiller, 0, 0);
+        gMsgVictim = new TMsgVictim{20};
+        AddThreadMsgHandlerEx(nullptr, msg, 0, {&TMsgVictim::On, gMsgVictim});
+        const TMsgTarget target = GetThreadMsgWindow(0);
+        EXPECT_EQ(DispatchThreadMsg(target, msg, 0, 0), 1);
+        EXPECT_EQ(gMsgVictim, nullptr);
+        EXPECT_EQ(DispatchThreadMsg(target, msg, 0, 0), 1001);
+        RemoveThreadMsgHandler(MsgKiller, msg, 0);
+        RemoveThreadMsgHandlerEx(nullptr, msg, 0, {&TMsgVictim::On, &gMsgLater});
+        EXPECT_EQ(DispatchThreadMsg(target, msg, 0, 0), 0);
+    }).join();
+}

@@ -410,6 +410,50 @@ TEST_F(KrlReport, ChangeProtocolAndCallbacks)
     EXPECT_EQ(calls, 1);
 }
 
+namespace {
+
+// A callback whose object the callback before it unregisters and frees.
+struct TReportWatcher {
+    int calls = 0;
+    static void On(void* object, bool, const WideString&, const IKXException&)
+    {
+        ++static_cast<TReportWatcher*>(object)->calls;
+    }
+};
+TReportWatcher* gWatcher = nullptr;
+bool gKillWatcher = false;
+void WatcherKiller(bool, const WideString&, const IKXException& report)
+{
+    if (!gKillWatcher || !gWatcher)
+        return;
+    report->UnregisterBugReportCallback(TBugReportCallbackOO{&TReportWatcher::On, gWatcher});
+    delete gWatcher;
+    gWatcher = nullptr;
+}
+
+} // namespace
+
+// A change calls the callbacks registered when it began, except one that an
+// earlier callback has unregistered meanwhile.
+TEST_F(KrlReport, ACallbackUnregisteredByAnEarlierOneIsNotCalled)
+{
+    IKXException report = NewReport();
+    report->SetDontCompleteYet(true);
+    gWatcher = new TReportWatcher;
+    gKillWatcher = false;
+    report->RegisterBugReportCallback(TBugReportCallbackOO{&TReportWatcher::On, gWatcher}, false);
+    report->RegisterBugReportCallback(WatcherKiller, false);
+    IKXFields header = report->GetBugReportHeader();
+    const int before = gWatcher->calls;
+    header->SetContent(u"extra one", u"1");
+    ASSERT_NE(gWatcher, nullptr);
+    EXPECT_GT(gWatcher->calls, before) << "called on a change";
+    gKillWatcher = true;
+    header->SetContent(u"extra two", u"2");
+    EXPECT_EQ(gWatcher, nullptr);
+    report->UnregisterBugReportCallback(WatcherKiller);
+}
+
 TEST_F(KrlReport, FirstAutoSaveAnswersTrueOnce)
 {
     IKXException report = NewReport();

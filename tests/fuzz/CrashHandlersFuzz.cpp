@@ -1,8 +1,9 @@
 // The crash library's handler lists and report plugins against a plain model:
 // handlers of every kind registered and unregistered, fired with every
 // combination of phase, sync and handled; handlers and plugins that register,
-// unregister, clear, raise or fire again while they are called. After every
-// step the calls made and the plugins found agree with the model.
+// unregister, clear, raise or fire again while they are called. A firing walks
+// the handlers registered when it began and skips those unregistered meanwhile.
+// After every step the calls made and the plugins found agree with the model.
 
 #include "FuzzOperations.h"
 #include "FuzzSupport.h"
@@ -178,7 +179,10 @@ void ModelFire(TFireHandlersParams& p, std::vector<std::pair<int, int>>& calls, 
     const auto lists = S.model; // the handlers of the moment of firing
     const TExceptPhase phase = p.exc->GetPhase();
     const bool late = phase >= epPostProcessing;
+    // ... each called only while it is still registered
     const auto call = [&](int list, const TEntry& e) {
+        if (!Listed(S.model[std::size_t(list)], e))
+            return;
         calls.emplace_back(list, e.slot);
         if (depth == 0)
             ++OuterCalls;

@@ -173,3 +173,40 @@ TEST_F(WindowsRoad, ReturnConfirmsTheCategoryGenerator)
     geometry->BitBtn2->click();
     ASSERT_TRUE(WaitFor([] { return Geometrie3D == nullptr; }));
 }
+
+// The faces editor opens the grid picture beside it, both whole in both
+// languages: on a scaled screen, too narrow for the editor's columns side by
+// side and the picture, the editor stacks its columns rather than being covered,
+// and the picture keeps its frame texts (the legend's heading) whole.
+TEST_F(WindowsRoad, FacesEditorAndItsPictureFitSideBySide)
+{
+    ASSERT_TRUE(Features3DEnabled);
+    const QString column = dir.filePath(QStringLiteral("column.Calidrex3D"));
+    ASSERT_TRUE(QFile::copy(TestDataFolder() + QStringLiteral("/report/column.Calidrex3D"), column));
+    WriteDimensionSetting(true);
+    StartProgram({column});
+    for (const bool dutch : {false, true}) {
+        Language(dutch);
+        Trigger(QStringLiteral("RandvoorwaardenLinkerzijde"));
+        ASSERT_TRUE(WaitFor([] { return Randvoorwaarden && Randvoorwaarden->isVisible(); }));
+        ASSERT_TRUE(WaitFor([] { return PlotGeometrie3D && PlotGeometrie3D->Opened(); }, 60000));
+        TRandvoorwaarden* faces = Randvoorwaarden;
+        TPlotGeometrie3D* picture = PlotGeometrie3D;
+        const QWidget* facesFrame = faces->parentWidget();
+        const QWidget* pictureFrame = picture->parentWidget();
+        const auto apart = [&] { return !facesFrame->geometry().intersects(pictureFrame->geometry()); };
+        // The editor takes its new width once the picture has its place.
+        WaitFor(apart, 5000);
+        const bool scaled = faces->devicePixelRatio() > 1;
+        ExpectFits(faces, {faces->BitBtn1, faces->BitBtn2}, QStringLiteral("windows-faces-beside-picture"), scaled);
+        EXPECT_TRUE(apart()) << "the picture " << pictureFrame->geometry().x() << "," << pictureFrame->geometry().width()
+                             << " covers the faces editor " << facesFrame->geometry().x() << ","
+                             << facesFrame->geometry().width();
+        EXPECT_EQ(Joined(CutFrameTexts(*picture)), "") << "the picture is " << picture->Picture().width() << " wide";
+        faces->BitBtn2->click();
+        ASSERT_TRUE(WaitFor([] { return Randvoorwaarden == nullptr; }));
+        CloseInstance(PlotGeometrie3D);
+        ASSERT_TRUE(WaitFor([] { return PlotGeometrie3D == nullptr; }));
+    }
+    Language(false);
+}

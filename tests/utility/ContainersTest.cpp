@@ -360,7 +360,8 @@ TEST(RawUTF8List, SetFromKeepsTheObjectsItStillHolds)
 
 // A list that owns its objects holds each one once: added again under its own
 // text on a no-duplicate list it keeps its entry; under another text, or twice
-// in a new set of entries, it is refused and the list stays as it was.
+// in a new set of entries, it is refused and the list stays as it was; put on
+// another entry, it leaves the entry that held it.
 TEST(RawUTF8List, AnOwnedObjectIsHeldOnce)
 {
     for (const bool noDuplicate : {false, true}) {
@@ -380,6 +381,11 @@ TEST(RawUTF8List, AnOwnedObjectIsHeldOnce)
             EXPECT_THROW(list.SetFrom({"x", "y"}, {a, a}), EQulException);
             EXPECT_EQ(Texts(list), std::vector<std::string>{"a"});
             EXPECT_EQ(list.GetObject(0), a);
+            // Put on another entry, it moves there.
+            list.Add("b");
+            list.PutObject(1, a);
+            EXPECT_EQ(list.GetObject(0), nullptr);
+            EXPECT_EQ(list.GetObject(1), a);
             EXPECT_EQ(deaths, 0);
         }
         EXPECT_EQ(deaths, 1) << "freed once, by the list";
@@ -390,6 +396,11 @@ TEST(RawUTF8List, AnOwnedObjectIsHeldOnce)
     TRawUTF8List borrowed(false, false, true);
     borrowed.AddObject("a", &shared);
     EXPECT_EQ(borrowed.AddObject("b", &shared), 1);
+    borrowed.PutObject(1, &shared);
+    borrowed.Add("c");
+    borrowed.PutObject(2, &shared);
+    EXPECT_EQ(borrowed.GetObject(0), &shared);
+    EXPECT_EQ(borrowed.GetObject(2), &shared);
 }
 
 TEST(RawUTF8List, AListAddedToItself)
@@ -653,6 +664,36 @@ TEST(RawUTF8List, NestedBatchesGiveOneChangeEvent)
     EXPECT_EQ(events, 2);
     list.OnChange = [](TRawUTF8List&) { throw std::runtime_error("handler fault"); };
     EXPECT_NO_THROW(list.Add("d"));
+}
+
+// A change handler may reset or replace OnChange while it runs; what it holds
+// stays usable to its end.
+TEST(RawUTF8List, AChangeHandlerThatResetsItself)
+{
+    const std::string held(200, 'z'); // too long to live inside the handler
+    int later = 0;
+    const struct {
+        const char* name;
+        TRawUTF8List::TNotifyEvent next;
+        int laterEvents;
+    } cases[] = {
+        {"reset", nullptr, 0},
+        {"replaced", [&later](TRawUTF8List&) { ++later; }, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        later = 0;
+        TRawUTF8List list;
+        std::string seen;
+        list.OnChange = [held, &seen, next = c.next](TRawUTF8List& l) {
+            l.OnChange = next;
+            seen = held;
+        };
+        list.Add("a");
+        EXPECT_EQ(seen, held);
+        list.Add("b");
+        EXPECT_EQ(later, c.laterEvents);
+    }
 }
 
 TEST(RawUTF8List, ABatchKeepsOtherThreadsWaiting)

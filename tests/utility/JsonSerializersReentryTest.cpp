@@ -186,3 +186,39 @@ TEST(JsonSerializersReentry, VariantKindsRegisteredByAVariantWriter)
               }),
               "grown");
 }
+
+// An item reader that empties or grows the array being read: the reading stops
+// there and fails, and nothing is written past the array's end.
+TEST(JsonSerializersReentry, AnItemReaderThatChangesTheArrayEndsTheLoad)
+{
+    struct TCase {
+        const char* name;
+        void (*change)(std::vector<int32_t>&);
+    };
+    const TCase cases[] = {
+        {"emptied", [](std::vector<int32_t>& v) {
+             v.clear();
+             v.shrink_to_fit();
+         }},
+        {"grown", [](std::vector<int32_t>& v) { v.resize(v.size() + 100); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int32_t> items;
+        int calls = 0;
+        RegisterCustomJSONSerializer(
+            typeid(std::vector<int32_t>), "TChangingIntegers",
+            [&](char* p, void* value, bool& valid, uint16_t) -> char* {
+                char* end = nullptr;
+                *static_cast<int32_t*>(value) = int32_t(std::strtol(p, &end, 10));
+                valid = end != p;
+                if (calls++ == 0)
+                    c.change(items);
+                return end;
+            },
+            nullptr);
+        EXPECT_FALSE(TDynArray<int32_t>(items).LoadFromJSON("[7,8,9,10,11,12,13,14,15,16,17,18,19,20]"));
+        EXPECT_EQ(calls, 1);
+        UnRegisterCustomJSONSerializer(typeid(std::vector<int32_t>));
+    }
+}

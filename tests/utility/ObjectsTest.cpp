@@ -190,7 +190,7 @@ TEST(Lists, ObjectListsFreeInOrder)
 }
 
 // An owning list never owns itself, nor an owning list that owns it: such an add
-// is refused and each list keeps what it held.
+// (also through the plain list's Add) is refused and each list keeps what it held.
 TEST(Lists, AnOwningListNeverOwnsItself)
 {
     std::vector<int> log;
@@ -204,6 +204,11 @@ TEST(Lists, AnOwningListNeverOwnsItself)
         innermost->Add(new Tracked(log, 1));
         EXPECT_THROW(inner->Add(outer.get()), EQulException);
         EXPECT_THROW(innermost->Add(outer.get()), EQulException);
+        // The same through the plain list's Add; an object held already keeps its entry.
+        TQulList& plainView = *innermost;
+        EXPECT_THROW(plainView.Add(outer.get()), EQulException);
+        EXPECT_THROW(plainView.Add(static_cast<TQulPersistent*>(innermost)), EQulException);
+        EXPECT_EQ(plainView.Add(innermost->Get(0)), 0);
         EXPECT_EQ(innermost->Count(), 1);
         // A list that does not own its items may hold any of them.
         TQulObjectList borrowed(false);

@@ -4,6 +4,7 @@
 // their texts hold.
 
 #include "utility/QulException.h"
+#include "utility/TextStreams.h"
 #include "utility/TextWriter.h"
 
 #include "FailingAllocations.h"
@@ -461,6 +462,23 @@ TEST(TextWriter, FailingFlushCallbackKeepsTheOldFile)
         EXPECT_EQ(ReadFile(path), "OLD") << standard;
         EXPECT_EQ(FolderEntries(folder.path), std::vector<std::string>{"out.json"}) << standard;
     }
+}
+
+// A flush callback may reset itself while it runs; what it holds stays usable.
+TEST(TextWriter, AFlushCallbackThatResetsItself)
+{
+    TRawByteStringStream stream;
+    TTextWriter w(&stream, 256);
+    const std::string held(200, 'z'); // too long to live inside the callback
+    std::string seen;
+    w.OnFlushToStream = [&w, held, &seen](const char*, size_t) {
+        w.OnFlushToStream = nullptr;
+        seen = held;
+    };
+    w.AddNoJSONEscape("abc");
+    w.FlushToStream();
+    EXPECT_EQ(seen, held);
+    EXPECT_EQ(w.Text(), "abc");
 }
 
 // A file reached through a link is written through it: the link stays.

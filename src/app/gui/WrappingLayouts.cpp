@@ -45,6 +45,19 @@ void TColumnFlowLayout::SetRoom(int height)
     invalidate();
 }
 
+void TColumnFlowLayout::SetStacked(bool stacked)
+{
+    if (stacked == fStacked)
+        return;
+    fStacked = stacked;
+    invalidate();
+}
+
+int TColumnFlowLayout::StackedWidth() const
+{
+    return WithMargins(StackedPlan().Size).width();
+}
+
 int TColumnFlowLayout::LeastRoom(int width, int room) const
 {
     const QMargins m = contentsMargins();
@@ -142,7 +155,7 @@ QSize TColumnFlowLayout::WithMargins(QSize size) const
 const TColumnFlowLayout::TPlan& TColumnFlowLayout::Current() const
 {
     if (!fPlanned) {
-        fPlan = Plan(fRoom);
+        fPlan = fStacked ? StackedPlan() : Plan(fRoom);
         fPlanned = true;
     }
     return fPlan;
@@ -209,6 +222,20 @@ TColumnFlowLayout::TPlan TColumnFlowLayout::Plan(int room) const
     return plan;
 }
 
+TColumnFlowLayout::TPlan TColumnFlowLayout::StackedPlan() const
+{
+    TPlan plan;
+    const int gap = Gap();
+    for (int g = 0; g < int(fGroups.size()); ++g) {
+        for (const TColumn& c : GroupColumns(g, fGroups[size_t(g)].LeastWidth, 0)) {
+            plan.Size.rwidth() = std::max(plan.Size.width(), c.Width);
+            plan.Size.rheight() += (plan.Columns.empty() ? 0 : gap) + c.Height;
+            plan.Columns.push_back(c);
+        }
+    }
+    return plan;
+}
+
 void TColumnFlowLayout::setGeometry(const QRect& rect)
 {
     QLayout::setGeometry(rect);
@@ -221,14 +248,26 @@ void TColumnFlowLayout::setGeometry(const QRect& rect)
         stretching += fGroups[size_t(c.Group)].Stretch;
     int spare = std::max(0, r.width() - plan.Size.width());
     int x = r.left();
+    int y = r.top();
     for (const TColumn& c : plan.Columns) {
+        if (fStacked) {
+            // Each group below the one before, in the whole width.
+            const int width = std::max(c.Width, r.width());
+            for (int i : c.Blocks) {
+                QLayoutItem* item = fBlocks[size_t(i)].Item;
+                const int height = BlockHeight(item, width);
+                item->setGeometry(QRect(x, y, width, height));
+                y += height + gap;
+            }
+            continue;
+        }
         int width = c.Width;
         if (fGroups[size_t(c.Group)].Stretch && stretching > 0) {
             const int more = spare / stretching--;
             width += more;
             spare -= more;
         }
-        int y = r.top();
+        y = r.top();
         for (int i : c.Blocks) {
             QLayoutItem* item = fBlocks[size_t(i)].Item;
             const int height = BlockHeight(item, width);

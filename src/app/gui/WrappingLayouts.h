@@ -6,7 +6,8 @@
 // stand one below the other and go on in a next column of the group where the
 // room's height is used up. Groups stand side by side, left to right, each in
 // as few columns as that height allows; a window that is low for its blocks
-// grows wider instead of scrolling them.
+// grows wider instead of scrolling them. Stacked, the groups stand one above
+// the other instead, each in one column of the whole width (a narrow window).
 
 #include <QLayout>
 #include <QRect>
@@ -29,6 +30,10 @@ public:
     // group in one column).
     void SetRoom(int height);
     int Room() const { return fRoom; }
+    // The groups one above the other (true) or side by side.
+    void SetStacked(bool stacked);
+    // The width of the groups stacked: the narrowest the blocks can stand.
+    int StackedWidth() const;
     // The least room, not below `room`, at which the columns are no wider than
     // `width`: a window too narrow for its columns makes them higher (and
     // scrolls them up and down) rather than wider. Where even one column per
@@ -75,6 +80,8 @@ private:
     // The columns of a group at least `width` wide, each at most `room` high.
     std::vector<TColumn> GroupColumns(int group, int width, int room) const;
     TPlan Plan(int room) const;
+    // Each group in one column, one column below the other.
+    TPlan StackedPlan() const;
     // Wider columns tried for a group that takes the spare width, in eighths
     // of its least width.
     static constexpr int WiderSteps = 8;
@@ -87,6 +94,7 @@ private:
     std::vector<TBlock> fBlocks;
     std::vector<TGroup> fGroups;
     int fRoom = 0;
+    bool fStacked = false;
     mutable bool fPlanned = false;
     mutable TPlan fPlan;
 };

@@ -160,10 +160,12 @@ TNVItem* TNVForm::Find(const QString& name, TNVItemKind kind)
 
 void TNVForm::RaiseAction(TNVAction action, TNVItem* item)
 {
-    if (fOnAction)
-        fOnAction(*this, action, item, fException);
-    if (fAssistant && fAssistant->OnAction())
-        fAssistant->OnAction()(*this, action, item, fAssistant->Exception());
+    // Through copies: a handler may reset or replace either.
+    if (const TNVActionHandler onAction = fOnAction)
+        onAction(*this, action, item, fException);
+    if (fAssistant)
+        if (const TNVActionHandler onAction = fAssistant->OnAction())
+            onAction(*this, action, item, fAssistant->Exception());
 }
 
 void TNVForm::Guarded(const std::function<void()>& work)
