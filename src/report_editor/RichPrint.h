@@ -157,6 +157,7 @@ public:
     // A header or footer row: every cell whole, in its column when it fits;
     // else a row of one column widens within the text area or, wider than
     // that, wraps to its width; a cell beside others wraps in its column.
+    // Columns wider together than the text area shrink in proportion to it.
     void WriteTableLine(const QString& line);
     // The lines the row takes (at least 1).
     int TableLineCount(const QString& line) const;
