@@ -113,6 +113,11 @@ void SetMaterialFileReader(bool (*reads)(const QByteArray& bytes))
 
 bool IsMaterialFile(const QString& path)
 {
+    // Its extension says what it is, whatever it holds now (a file cut short).
+    const QFileInfo info(path);
+    if ((info.exists() || info.isSymLink()) &&
+        info.suffix().compare(QLatin1String("TempData"), Qt::CaseInsensitive) == 0)
+        return true;
     if (!MaterialReader)
         return false;
     QByteArray bytes;

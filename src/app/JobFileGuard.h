@@ -30,12 +30,14 @@ bool IsOpenJobReport(const QString& path);
 // other thread -1 (not known).
 int JobKindByReaders(const QString& FileName);
 
-// The material-file reader: true when it reads the bytes as material
-// properties. Set by the unit of the material files, which lies above this one.
+// The material-file reader: true when the bytes hold material properties (also
+// a damaged file that begins as a material file does). Set by the unit of the
+// material files, which lies above this one.
 void SetMaterialFileReader(bool (*reads)(const QByteArray& bytes));
 
-// True when `path` is an existing file that the material reader reads as
-// material properties (false without a reader).
+// True when something of the name ".TempData" (in any letter case) is at
+// `path`, or when `path` is an existing file that the material reader takes
+// for material properties (without a reader only the name tells).
 bool IsMaterialFile(const QString& path);
 
 // Why a writer may not write `path`, naming the file; empty when it may. A

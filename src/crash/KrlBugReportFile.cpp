@@ -331,11 +331,9 @@ bool ReadOldFile(const std::string& path, std::string& old, mode_t& mode)
 TRewrite RewriteFile(const std::string& path, const WideString& report, TIKXSettings& settings,
                      TSavedBugReport* saved)
 {
-    // A job's file is never a bug-report file.
-    if (const QString fault = JobFileSaveFault(QString::fromStdString(path)); !fault.isEmpty()) {
-        qWarning("Bug report: not saved to %s: %s", path.c_str(), qPrintable(fault));
+    // A job's file is never a bug-report file (the caller says so).
+    if (!JobFileSaveFault(QString::fromStdString(path)).isEmpty())
         return TRewrite::Refused;
-    }
     const TFolderLock lock(path);
     if (!lock.Held())
         return TRewrite::Unusable;
@@ -478,7 +476,7 @@ bool BugReportFileUsable(const WideString& path)
 namespace {
 
 // Why a save to `name` did not go there, in a sentence. (A refusal's own text
-// asks for another name, which the fallback has already taken.)
+// asks for another name, which the fallback takes.)
 WideString SaveFault(const WideString& name, TRewrite result)
 {
     if (result == TRewrite::Refused)
@@ -486,20 +484,32 @@ WideString SaveFault(const WideString& name, TRewrite result)
     const QString fault = SaveTargetFault(QString::fromStdU16String(name));
     if (!fault.isEmpty())
         return fault.toStdU16String();
+    if (result == TRewrite::Failed)
+        return u"The file could not be written.";
+    const std::string path = WideStrToUtf8(name);
     struct stat st {};
-    if (result == TRewrite::Unusable && lstat(WideStrToUtf8(name).c_str(), &st) != 0)
+    if (lstat(path.c_str(), &st) != 0)
         return u"Its folder cannot be written.";
-    return result == TRewrite::Failed ? WideString(u"The file could not be written.")
-                                      : WideString(u"The file cannot be used there.");
+    if (S_ISLNK(st.st_mode))
+        return u"The name is a link: bug reports are never written through a link.";
+    if (!S_ISREG(st.st_mode))
+        return u"It is not a regular file.";
+    if (faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) != 0)
+        return u"The file cannot be read and written.";
+    if (faccessat(AT_FDCWD, WideStrToUtf8(FolderOfPath(name)).c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return u"Its folder cannot be written.";
+    return u"The file cannot be used there.";
 }
 
 // Tells where a report went that did not go to the file meant for it: on
 // standard error, and in a box when the user chose the file or sees the report.
+// `saved` empty: the report could not be saved to `other` either, for `whyNot`.
 void TellSavedElsewhere(const WideString& meant, const WideString& why, const WideString& saved,
-                        TIKXSettings& settings, bool automatic)
+                        const WideString& other, const WideString& whyNot, TIKXSettings& settings,
+                        bool automatic)
 {
     const WideString text = u"The bug report could not be saved to " + meant + u". " + why +
-                            (saved.empty() ? WideString(u" It could not be saved anywhere else either.")
+                            (saved.empty() ? u" Nor could it be saved to " + other + u": " + whyNot
                                            : u" It is saved to " + saved + u" instead.");
     qWarning("Bug report: %s", WideStrToUtf8(text).c_str());
     const auto* exception = dynamic_cast<TIKXException*>(&settings);
@@ -542,11 +552,16 @@ bool SaveBugReportFile(const WideString& fileName, const WideString& report, TIK
         name = FallbackBugReportFile(setting);
         result = CreateFolderChain(name) ? RewriteFile(WideStrToUtf8(name), report, settings, saved)
                                          : TRewrite::Unusable;
-        TellSavedElsewhere(meant, why, result == TRewrite::Written ? name : WideString(), settings, automatic);
-    } else if (result == TRewrite::Refused && !automatic) {
-        // The user chose a job's file: said so; nothing is written elsewhere.
-        if (auto host = Windows())
-            host->ErrorBox({}, JobFileSaveFault(QString::fromStdU16String(name)).toStdU16String());
+        const bool written = result == TRewrite::Written;
+        TellSavedElsewhere(meant, why, written ? name : WideString(), name,
+                           written ? WideString() : SaveFault(name, result), settings, automatic);
+    } else if (result == TRewrite::Refused) {
+        // A job's file: nothing is written elsewhere; another name is the way.
+        const QString fault = JobFileSaveFault(QString::fromStdU16String(name));
+        qWarning("Bug report: not saved to %s: %s", WideStrToUtf8(name).c_str(), qPrintable(fault));
+        if (!automatic)
+            if (auto host = Windows())
+                host->ErrorBox({}, fault.toStdU16String());
     }
     const bool written = result == TRewrite::Written;
     if (!written)

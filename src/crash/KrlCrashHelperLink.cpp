@@ -149,7 +149,8 @@ bool HelperTookRequest(int fd, pid_t pid)
         std::uint8_t taken = 0;
         if (ready > 0 && ReadAll(fd, &taken, 1) && taken == RequestTaken)
             return true;
-        if (ready > 0 || (ready < 0 && errno != EINTR) || HelperCannotAnswer(pid) || MonotonicMs() >= deadline)
+        // A failed poll is retried: the deadline bounds the wait.
+        if (ready > 0 || HelperCannotAnswer(pid) || MonotonicMs() >= deadline)
             break;
     }
     if (pid > 0)
@@ -350,9 +351,14 @@ void WatchHelper(int stopFd)
             return;
         pollfd p[2] = {{fd, POLLRDHUP, 0}, {stopFd, POLLIN, 0}};
         const int ready = poll(p, 2, -1);
-        if (ready < 0 && errno == EINTR)
+        if (ready < 0) {
+            // Any error is taken as passing (a debugger's call into the
+            // program leaves a restart code here): the helper stays watched.
+            if (errno != EINTR)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             continue;
-        if (ready < 0 || (p[1].revents & POLLIN) != 0)
+        }
+        if ((p[1].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0)
             return;
         if ((p[0].revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0)
             ReplaceHelper();

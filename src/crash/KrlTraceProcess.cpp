@@ -10,12 +10,20 @@
 #include "crash/KrlTools.h"
 #include "crash/KrlWindows.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QThread>
 #include <QtGlobal>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <exception>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,7 +38,7 @@
 namespace krl {
 
 std::atomic<bool> TracingProcess{false};
-std::string TraceProcessMapOverride;
+std::vector<std::string> TraceProcessMapOverride;
 
 namespace {
 
@@ -118,9 +126,8 @@ void TraceProcessNow(int bufferSize, const void* caller, const TWaitingThread& w
                 host->CopyToClipboard(text);
             else
                 qWarning("Krellix: the process report could not be put on the clipboard");
-        } else if (!DeliverProcessReport(utf8, bufferSize)) {
-            qWarning("Krellix: the process report is not delivered: no shared-memory object %s of this user",
-                     TraceProcessMapOverride.empty() ? TraceProcessMapNames[1] : TraceProcessMapOverride.c_str());
+        } else if (std::string why; !DeliverProcessReport(utf8, bufferSize, &why)) {
+            qWarning("Krellix: the process report is not delivered: %s", why.c_str());
         }
     }
     AssignThreadName(CurrentThreadId(), WideString());
@@ -133,35 +140,51 @@ void BuildProcessReport(WideString& text)
     BuildProcessReportFor(__builtin_return_address(0), text, CallingThread());
 }
 
-bool DeliverProcessReport(const std::string& utf8, int bufferSize)
+bool DeliverProcessReport(const std::string& utf8, int bufferSize, std::string* why)
 {
     if (bufferSize < 1)
         return false;
-    int fd = -1;
-    if (!TraceProcessMapOverride.empty())
-        fd = shm_open(TraceProcessMapOverride.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0);
-    else
-        for (const char* name : TraceProcessMapNames)
-            if ((fd = shm_open(name, O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0)) >= 0)
-                break;
-    if (fd < 0)
-        return false;
-    // Only an object of this user takes the report (it shows the process's
-    // memory); and never more than the object holds.
-    struct stat st {};
-    bool delivered = false;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_size > 0) {
-        const std::size_t room = std::min<std::size_t>(std::size_t(bufferSize), std::size_t(st.st_size));
-        const std::size_t length = std::min(utf8.size(), room - 1);
-        void* view = mmap(nullptr, length + 1, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-        if (view != MAP_FAILED) {
-            std::memcpy(view, utf8.data(), length);
-            static_cast<char*>(view)[length] = '\0';
-            delivered = munmap(view, length + 1) == 0;
+    std::vector<std::string> names = TraceProcessMapOverride;
+    if (names.empty())
+        names.assign(std::begin(TraceProcessMapNames), std::end(TraceProcessMapNames));
+    std::string refusals;
+    for (const std::string& name : names) {
+        const char* refused = nullptr;
+        const int fd = shm_open(name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0);
+        if (fd < 0) {
+            refused = errno == ENOENT ? "does not exist" : "cannot be opened";
+        } else {
+            // Only an object of this user takes the report (it shows the
+            // process's memory); and never more than the object holds.
+            struct stat st {};
+            if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+                refused = "cannot be used";
+            else if (st.st_uid != geteuid())
+                refused = "belongs to another user";
+            else if (st.st_size <= 0)
+                refused = "is empty";
+            else {
+                const std::size_t room = std::min<std::size_t>(std::size_t(bufferSize), std::size_t(st.st_size));
+                const std::size_t length = std::min(utf8.size(), room - 1);
+                void* view = mmap(nullptr, length + 1, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+                if (view == MAP_FAILED) {
+                    refused = "cannot be written";
+                } else {
+                    std::memcpy(view, utf8.data(), length);
+                    static_cast<char*>(view)[length] = '\0';
+                    if (munmap(view, length + 1) != 0)
+                        refused = "cannot be written";
+                }
+            }
+            close(fd);
+            if (!refused)
+                return true;
         }
+        refusals += (refusals.empty() ? "" : "; ") + name + " " + refused;
     }
-    close(fd);
-    return delivered;
+    if (why)
+        *why = "no usable shared-memory object of this user (" + refusals + ")";
+    return false;
 }
 
 } // namespace krl
@@ -170,8 +193,33 @@ extern "C" __attribute__((visibility("default"), used)) int krlTraceProcess(int 
 {
     const void* caller = __builtin_return_address(0);
     const krl::TWaitingThread waiting = krl::CallingThread();
+    // Called on the GUI thread (a debugger's default thread), it keeps taking
+    // up the report's calls to that thread (window list, clipboard) while it
+    // waits: they would wait for it in vain otherwise.
+    QCoreApplication* app = QCoreApplication::instance();
+    const bool onGuiThread = app && QThread::currentThread() == app->thread();
+    std::mutex lock;
+    std::condition_variable changed;
+    bool done = false;
     try {
-        std::thread([bufferSize, caller, &waiting] { krl::TraceProcessNow(bufferSize, caller, waiting); }).join();
+        std::thread worker([&] {
+            krl::TraceProcessNow(bufferSize, caller, waiting);
+            {
+                const std::lock_guard hold(lock);
+                done = true;
+            }
+            changed.notify_all();
+        });
+        if (onGuiThread) {
+            std::unique_lock hold(lock);
+            while (!done) {
+                changed.wait_for(hold, std::chrono::milliseconds(20));
+                hold.unlock();
+                QCoreApplication::sendPostedEvents(app, QEvent::MetaCall);
+                hold.lock();
+            }
+        }
+        worker.join();
     } catch (const std::exception& e) {
         qWarning("Krellix: the process report could not be started: %s", e.what());
     }

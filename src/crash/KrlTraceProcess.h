@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 namespace krl {
 
@@ -22,14 +23,15 @@ void BuildProcessReport(WideString& text);
 
 // The names the receiving shared-memory object may have, tried in this order.
 inline constexpr const char* TraceProcessMapNames[] = {"/Global\\krlTraceProcessMap", "/krlTraceProcessMap"};
-// A name tests give the receiving object in place of those, which every
+// Names tests give the receiving object in place of those, which every
 // process of the machine shares; empty: those.
-extern std::string TraceProcessMapOverride;
+extern std::vector<std::string> TraceProcessMapOverride;
 
-// Hands the report (UTF-8) to the receiving object: at most bufferSize - 1
-// bytes of it and a NUL, and never more than the object holds. False when no
-// such object of this user exists or it cannot be written.
-bool DeliverProcessReport(const std::string& utf8, int bufferSize);
+// Hands the report (UTF-8) to the first receiving object of this user that
+// takes it: at most bufferSize - 1 bytes of it and a NUL, and never more than
+// the object holds. False, with what each name's object lacked in *why, when
+// none does.
+bool DeliverProcessReport(const std::string& utf8, int bufferSize, std::string* why = nullptr);
 
 } // namespace krl
 

@@ -30,6 +30,26 @@ bool CheckReportName(const QString& JobFile)
     return false;
 }
 
+QString ReportTargetFault(const QString& JobFile)
+{
+    // As the report writer will save it, at the end of the run.
+    const TProtectedFromSaves keepJob(JobFileOnDisk);
+    const TOwnFileSave reportWriter(TOwnFile::Report);
+    return SaveTargetFault(ReportFileOf(JobFile), TSaveName::Made);
+}
+
+bool CheckReportTarget(const QString& JobFile)
+{
+    if (ReportWouldReplaceJob(JobFile))
+        return true; // CheckReportName says it
+    const QString fault = ReportTargetFault(JobFile);
+    if (fault.isEmpty())
+        return true;
+    StopRequested = true;
+    LocalizedMessageDlg(LoadUIText(1302) + ReportFileOf(JobFile) + QLatin1Char('\n') + fault, mtError, mbOK);
+    return false;
+}
+
 bool CheckJobBeforeCalculation1D()
 {
     StopRequested = true;
@@ -53,6 +73,8 @@ namespace {
 
 TCalculationOutcome CalculateWithReport1D()
 {
+    if (!CheckReportTarget(JobFileName))
+        return TCalculationOutcome::ReportFailed;
     if (!CheckJobBeforeCalculation1D())
         return TCalculationOutcome::Refused;
     if (!WriteReportOutputHeader())

@@ -262,8 +262,9 @@ void ArrangeResults1D()
 void RunAndReport3D(const QString& job, bool unsaved)
 {
     ResultsUpToDate = false;
-    // A job the checks refuse leaves the report as it was.
-    if (!CheckNodeCategoriesForRun3D() || !CheckJobBeforeCalculation3D())
+    // A job the checks refuse leaves the report as it was; a report that could
+    // not be saved is said before the calculation.
+    if (!CheckReportTarget(job) || !CheckNodeCategoriesForRun3D() || !CheckJobBeforeCalculation3D())
         return;
     if (!WriteReportOutputHeader())
         return;

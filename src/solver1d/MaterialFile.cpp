@@ -82,8 +82,13 @@ qsizetype DensityTitleLine(const QStringList& lines)
     return first < 0 ? lines.size() : first;
 }
 
-bool ReadsAsMaterial(const QByteArray& bytes)
+// Material properties, also when the file is damaged: its first line begins
+// as the writers' first line does.
+bool HoldsMaterial(const QByteArray& bytes)
 {
+    const qsizetype end = bytes.indexOf('\n');
+    if (bytes.left(end < 0 ? bytes.size() : end).trimmed().startsWith("Calidrex material properties"))
+        return true;
     TMaterialProperties material;
     return ParseMaterialFile(bytes, material) == TMaterialReadResult::Ok;
 }
@@ -92,7 +97,7 @@ bool ReadsAsMaterial(const QByteArray& bytes)
 
 void GuardMaterialFiles()
 {
-    SetMaterialFileReader(ReadsAsMaterial);
+    SetMaterialFileReader(HoldsMaterial);
 }
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include <QStandardPaths>
 #include <QString>
+#include <QtGlobal>
 
 #include <algorithm>
 #include <chrono>
@@ -645,6 +646,84 @@ TEST_F(KrlBugReportFile, RefusedOrUnusableFileSendsTheReportToTheFallbackAndSays
         fs::remove_all(place);
     }
     fs::remove(fallback);
+    SetWindows(nullptr);
+    SetJobFileGuard(nullptr);
+}
+
+namespace {
+
+std::vector<std::string> Warnings;
+void NoteWarning(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    Warnings.push_back(text.toStdString());
+}
+
+} // namespace
+
+// What the user is told names the real reason for each file: a link is
+// called one, a refusal's advice to choose another name is not given when the
+// fallback takes the report, and a fallback that fails too says why.
+TEST_F(KrlBugReportFile, TheUserIsToldWhyEachFileWasNotUsed)
+{
+    const std::string name = "krl-why-" + std::to_string(getpid()) + ".txt";
+    const fs::path place = fs::read_symlink("/proc/self/exe").parent_path() / name;
+    const fs::path fallback = WideStrToUtf8(FallbackBugReportFile(Utf8ToWideStr(name)));
+    fs::create_directories(folder);
+    const fs::path plain = folder / "plain.txt";
+    GuardedFile = folder / "settings.ini";
+    SetJobFileGuard(GuardedFault);
+    const auto host = std::make_shared<TNotingHost>();
+    SetWindows(host);
+    enum TPlace { LinkToPlainFile, Refused, Folder };
+    const struct {
+        const char* what;
+        TPlace kind;
+        bool fallbackFails; // a folder in its place
+        const char* told;
+    } cases[] = {
+        {"a link", LinkToPlainFile, false, "The name is a link"},
+        {"a refused file", Refused, false, "a settings file of the program"},
+        {"a folder, the fallback a folder too", Folder, true, "Nor could it be saved to "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(place);
+        fs::remove_all(fallback);
+        std::ofstream(plain) << "plain\n";
+        std::ofstream(GuardedFile) << "[General]\n";
+        if (c.kind == Folder)
+            fs::create_directory(place);
+        else
+            fs::create_symlink(c.kind == Refused ? GuardedFile : plain, place);
+        if (c.fallbackFails)
+            fs::create_directories(fallback);
+        host->shown.clear();
+        Warnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(NoteWarning);
+        TExceptionFacts facts;
+        const IKXException report = TIKXException::NewExceptionReport(0, facts);
+        report->SetBugReportFile(Utf8ToWideStr(name));
+        report->SetShowSetting(TKXShowSetting::ssFullBox);
+        const bool saved = SaveBugReportFile(u"", Utf8ToWideStr(Report(CrcA)), *report, true);
+        qInstallMessageHandler(previous);
+        EXPECT_EQ(saved, !c.fallbackFails);
+        EXPECT_EQ(ReadFileBytes(plain), "plain\n");
+        EXPECT_EQ(ReadFileBytes(GuardedFile), "[General]\n");
+        ASSERT_EQ(host->shown.size(), 1u);
+        const std::string& text = host->shown[0];
+        EXPECT_NE(text.find(c.told), std::string::npos) << text;
+        if (c.fallbackFails) {
+            const std::size_t at = text.find(fallback.string() + ": ");
+            ASSERT_NE(at, std::string::npos) << text;
+            EXPECT_NE(text.find("not a regular file", at), std::string::npos) << text;
+        }
+        for (const std::string& warning : Warnings)
+            EXPECT_EQ(warning.find("program's settings files"), std::string::npos)
+                << "a refusal's own advice: " << warning;
+        fs::remove_all(place);
+    }
+    fs::remove_all(fallback);
+    fs::remove(plain);
     SetWindows(nullptr);
     SetJobFileGuard(nullptr);
 }

@@ -274,7 +274,10 @@ TEST_F(CrashTarget, RefusedBugReportFileSendsTheReportToTheFallback)
         EXPECT_EQ(FileText(c.link ? settings : place), settingsText);
         EXPECT_EQ(fs::is_symlink(place), c.link);
         const std::string errors = FileText(fFolder / "stderr.txt");
-        EXPECT_NE(errors.find("This is one of the program's settings files."), std::string::npos) << errors;
+        // The reason, not the refusal's own text (its advice to choose another
+        // name does not hold where the fallback takes the report).
+        EXPECT_NE(errors.find("a settings file of the program."), std::string::npos) << errors;
+        EXPECT_EQ(errors.find("This is one of the program's settings files."), std::string::npos) << errors;
         EXPECT_NE(errors.find("It is saved to " + fallback.string()), std::string::npos)
             << errors;
         ASSERT_TRUE(fs::exists(fallback)) << "the report is nowhere\n" << errors;

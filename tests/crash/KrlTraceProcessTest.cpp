@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -142,4 +143,45 @@ TEST_F(CrashTarget, ProcessReportIsHandedOverInSharedMemory)
     }
     // Without an object the user hears why the report went nowhere.
     EXPECT_NE(TextOfFile(fFolder / "stderr.txt").find("not delivered"), std::string::npos);
+}
+
+// An object that is refused (empty, or another user's) does not stop the
+// search: the report goes into the next name's object, and the refused one
+// stays as it was.
+TEST_F(CrashTarget, ProcessReportGoesPastARefusedObject)
+{
+    struct TCase {
+        const char* what;
+        std::size_t size;
+        bool foreign;
+    };
+    std::vector<TCase> cases = {{"an empty object", 0, false}};
+    if (geteuid() == 0)
+        cases.push_back({"an object of another user", 4096, true});
+    else
+        std::fprintf(stderr, "an object of another user is made only as root: that case is left out\n");
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const TCase& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const std::string base = "/krl-trace-refused-" + std::to_string(getpid()) + "-" + std::to_string(i);
+        TReceivingObject own(base + "-own", 4096);
+        TReceivingObject refused(base + "-refused", c.foreign ? c.size : 0);
+        if (!c.foreign) {
+            const int fd = shm_open((base + "-refused").c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            ASSERT_GE(fd, 0);
+            close(fd);
+        } else {
+            const int fd = shm_open((base + "-refused").c_str(), O_RDWR | O_CLOEXEC, 0);
+            ASSERT_GE(fd, 0);
+            EXPECT_EQ(fchmod(fd, 0666), 0);
+            EXPECT_EQ(fchown(fd, 65534, 65534), 0);
+            close(fd);
+        }
+        const TRun run = Run("traceprocess", {"100@" + base + "-refused|" + base + "-own"});
+        EXPECT_EQ(run.exitCode, 0);
+        const std::string bytes = own.Bytes();
+        EXPECT_EQ(bytes.rfind("date/time", 0), 0u) << TextOfFile(fFolder / "stderr.txt");
+        EXPECT_EQ(refused.Bytes(), std::string(c.size, '\0'));
+        EXPECT_EQ(TextOfFile(fFolder / "stderr.txt").find("not delivered"), std::string::npos);
+    }
 }

@@ -329,6 +329,8 @@ enum class TPlace {
     LinkToSettingsFile,
     MaterialFile,
     LinkToMaterialFile,
+    DamagedMaterialFile,
+    MaterialFileName,
     Ordinary
 };
 
@@ -355,6 +357,8 @@ const TPlaceCase Places[] = {
     {"a link to the program's settings file", TPlace::LinkToSettingsFile},
     {"a file of material properties", TPlace::MaterialFile},
     {"a link to a file of material properties", TPlace::LinkToMaterialFile},
+    {"a file of material properties cut short", TPlace::DamagedMaterialFile},
+    {"any file named as material properties are", TPlace::MaterialFileName},
     {"an ordinary file", TPlace::Ordinary},
 };
 
@@ -383,7 +387,7 @@ TEST(JobFileWrites, EveryWriterButTheJobWriterIsRefusedAJobFile)
             SCOPED_TRACE(std::string(road.what) + ", " + c.what);
             const bool elsewhere = c.place == TPlace::OpenJobReport || c.place == TPlace::OpenJobReportInOtherCase ||
                                    c.place == TPlace::SettingsFile || c.place == TPlace::GraphSizeFile;
-            if (road.ownName && elsewhere)
+            if (road.ownName && (elsewhere || c.place == TPlace::MaterialFileName))
                 continue;
             QTemporaryDir dir;
             ASSERT_TRUE(dir.isValid());
@@ -475,6 +479,15 @@ TEST(JobFileWrites, EveryWriterButTheJobWriterIsRefusedAJobFile)
                     WriteBytes(other, before);
                     ASSERT_TRUE(QFile::link(other, path));
                 }
+                break;
+            case TPlace::DamagedMaterialFile:
+                before = material.left(material.indexOf("Specific mass"));
+                otherText = 3991;
+                break;
+            case TPlace::MaterialFileName:
+                before = text;
+                path = dir.filePath(QFileInfo(road.file).completeBaseName() + QStringLiteral(".tempDATA"));
+                otherText = 3991;
                 break;
             case TPlace::Ordinary:
                 before = "an old file\r\n";

@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -212,6 +213,28 @@ TEST(Run1DJobReport, CsvThatCannotBeWrittenKeepsTheOldOne)
     EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("out.csv*")}, QDir::Files), QStringList{QStringLiteral("out.csv")});
 }
 
+// The names that come into `folder` while `run` runs, also those gone again
+// (a report begun makes its scratch file there before anything is calculated).
+QStringList NamesMadeDuring(const QString& folder, const std::function<void()>& run)
+{
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    EXPECT_GE(watch, 0);
+    EXPECT_GE(::inotify_add_watch(watch, QFile::encodeName(folder).constData(), IN_CREATE | IN_MOVED_TO), 0);
+    run();
+    QStringList names;
+    alignas(inotify_event) char buffer[64 * 1024];
+    ssize_t got;
+    while ((got = ::read(watch, buffer, sizeof buffer)) > 0)
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            if (event->len > 0)
+                names << QFile::decodeName(event->name);
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    ::close(watch);
+    return names;
+}
+
 mode_t FileMode(const QString& path)
 {
     struct stat st {};
@@ -219,8 +242,9 @@ mode_t FileMode(const QString& path)
 }
 
 // The CSV and the report go only over a regular file that may be written, or
-// to a new path: a pipe, a device, a folder, a read-only file and the job
-// itself are refused with their reason and stay as they were.
+// to a new path: a pipe, a device, a folder, a read-only file, the job itself
+// and the files of other writers (a job, material properties, also cut short)
+// are refused with their reason, before the calculation, and stay as they were.
 TEST(Run1DJobSaves, RefusedTargetsStayAsTheyWere)
 {
     QTemporaryDir dir;
@@ -228,6 +252,9 @@ TEST(Run1DJobSaves, RefusedTargetsStayAsTheyWere)
     // Few time steps: only where the files go counts here.
     QByteArray quick = FileBytes(job);
     PutFileBytes(job, quick.replace("\r\n3600 2 ", "\r\n60 2 "));
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+    const QByteArray material = "Calidrex material properties for a certain material\r\nconcrete\r\nSpecific mass\r\n"
+                                "2400\r\nTemperature   Heat conduction coefficients\r\n20 1.5\r\n";
     const QByteArray jobBytes = FileBytes(job);
     const QString report = dir.filePath(QStringLiteral("convection_slab_implicit.TMU"));
     const char* const notRegular = "This is not a regular file but a folder, a device or a pipe";
@@ -252,11 +279,25 @@ TEST(Run1DJobSaves, RefusedTargetsStayAsTheyWere)
          false, "The file is read-only."},
         {"the job itself", job, [](const QString&) {}, false, "This is the job file being calculated."},
         {"material properties", dir.filePath(QStringLiteral("concrete.TempData")),
+         [&](const QString& p) { PutFileBytes(p, material); }, false, "holds material properties"},
+        {"material properties cut short", dir.filePath(QStringLiteral("cut.csv")),
          [](const QString& p) {
-             PutFileBytes(p, "Calidrex material properties for a certain material\r\nconcrete\r\nSpecific mass\r\n"
-                             "2400\r\nTemperature   Heat conduction coefficients\r\n20 1.5\r\n");
+             PutFileBytes(p, FileBytes(TestDataFolder() + QStringLiteral("/corpus/tempdata/full.TempData")).left(400));
          },
          false, "holds material properties"},
+        {"a name of material properties", dir.filePath(QStringLiteral("table.TEMPDATA")),
+         [](const QString& p) { PutFileBytes(p, "x_m,earlier\n"); }, false, "holds material properties"},
+        {"report a link to a folder", report,
+         [&](const QString& p) {
+             ASSERT_TRUE(QDir().mkpath(elsewhere));
+             ASSERT_TRUE(QFile::link(elsewhere, p));
+         },
+         true, notRegular},
+        {"report a link to /dev/null", report,
+         [](const QString& p) { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), p)); }, true, notRegular},
+        {"report holding a job", report, [&](const QString& p) { PutFileBytes(p, jobBytes); }, true, "holds a job"},
+        {"report holding material properties", report, [&](const QString& p) { PutFileBytes(p, material); }, true,
+         "holds material properties"},
         {"report a fifo", report,
          [](const QString& p) { ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0644), 0); }, true, notRegular},
         {"report read-only", report,
@@ -269,6 +310,7 @@ TEST(Run1DJobSaves, RefusedTargetsStayAsTheyWere)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         QFile::remove(report);
+        QDir(elsewhere).removeRecursively();
         c.make(c.target);
         const mode_t mode = FileMode(c.target);
         const QByteArray before = S_ISREG(mode) ? FileBytes(c.target) : QByteArray();
@@ -276,8 +318,12 @@ TEST(Run1DJobSaves, RefusedTargetsStayAsTheyWere)
         if (!c.isReport)
             args << QStringLiteral("--csv") << c.target;
         QByteArray errors;
-        EXPECT_EQ(RunDriver(args, errors), c.isReport ? 4 : 3) << errors.toStdString();
+        int exit = -1;
+        const QStringList made = NamesMadeDuring(dir.path(), [&] { exit = RunDriver(args, errors); });
+        EXPECT_EQ(exit, c.isReport ? 4 : 3) << errors.toStdString();
         EXPECT_TRUE(errors.contains(c.reason)) << errors.toStdString();
+        // Refused before the calculation: no report was begun.
+        EXPECT_TRUE(made.filter(QStringLiteral("calidrex-")).isEmpty()) << made.join(u' ').toStdString();
         EXPECT_EQ(FileMode(c.target), mode);
         if (S_ISREG(mode)) {
             EXPECT_EQ(FileBytes(c.target), before);

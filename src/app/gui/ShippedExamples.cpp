@@ -60,8 +60,10 @@ QString UserCopyOfShippedJob(const QString& path)
     const QString suffix = job.suffix().isEmpty() ? QString() : QLatin1Char('.') + job.suffix();
     QString target = folder.filePath(job.fileName());
     for (int n = 2; QFileInfo(target).exists() || QFileInfo(target).isSymLink(); ++n) {
+        // A link is never the user's copy: a Save would go to the file behind it.
         QByteArray earlier;
-        if (QFileInfo(target).isFile() && ReadWhole(target, earlier) && earlier == shipped)
+        if (!QFileInfo(target).isSymLink() && QFileInfo(target).isFile() && ReadWhole(target, earlier) &&
+            earlier == shipped)
             return target;
         if (n > 999)
             return path;

@@ -12,6 +12,7 @@ bool IsShippedExamplesFolder(const QString& folder);
 // The job file to open for `path`: `path` itself, unless it lies in a folder of
 // shipped examples; then its copy in "examples" under the user's data folder
 // (made when missing; a copy there that differs from the shipped file is the
-// user's and stays, the new copy taking a free name beside it). `path` itself
+// user's and stays, the new copy taking a free name beside it, as it does
+// beside a link of that name, wherever it leads). `path` itself
 // when no copy can be made.
 QString UserCopyOfShippedJob(const QString& path);

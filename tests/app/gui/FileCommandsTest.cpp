@@ -7,6 +7,7 @@
 #include "app/JobFile1D.h"
 #include "../JobFileTestSupport.h"
 #include "app/gui/MainCommands.h"
+#include "app/gui/ShippedExamples.h"
 #include "app/Settings.h"
 
 #include <QCoreApplication>
@@ -19,6 +20,8 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 #include <functional>
@@ -720,4 +723,59 @@ TEST_F(FileCommandsTest, NewAsksBeforeDiscardingChangesAndMakesTheJobUntitled)
     form->SaveItem->trigger();
     EXPECT_EQ(chooser->requests.size(), 1u);
     EXPECT_EQ(FileBytes(file), bytes);
+}
+
+// ---------------------------------------------------------------------------
+// The user's copy of a shipped example
+
+// The copy in the user's data folder is the one file there that holds the
+// shipped job itself; anything else at its name (a changed copy, a link,
+// wherever it leads) stays as it is and the copy takes the next free name.
+TEST(ShippedExampleCopy, OnlyTheUsersOwnFileIsTakenForTheCopy)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString shipped = dir.filePath(QStringLiteral("shipped"));
+    ASSERT_TRUE(QDir().mkpath(shipped));
+    const QString example = shipped + QStringLiteral("/Example.Calidrex");
+    const QByteArray job = "WindowsversieBeideZijden\r\nthe shipped job\r\n";
+    PutFileBytes(example, job);
+    const QString keptFolder = ExampleFolder;
+    ExampleFolder = shipped + QLatin1Char('/');
+    const QString copies = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/examples");
+    const QString first = copies + QStringLiteral("/Example.Calidrex"), next = copies + QStringLiteral("/Example (2).Calidrex");
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere.Calidrex"));
+    const struct {
+        const char* what;
+        QByteArray bytes; // at the copy's name, or in the file a link there leads to
+        bool linked;
+        bool taken; // the name is the user's copy
+    } cases[] = {
+        {"nothing there", {}, false, true},
+        {"the shipped job", job, false, true},
+        {"a changed copy", "the user's own job\r\n", false, false},
+        {"a link to a file holding the shipped job", job, true, false},
+        {"a link to another file", "another file\r\n", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QDir(copies).removeRecursively());
+        QFile::remove(elsewhere);
+        ASSERT_TRUE(QDir().mkpath(copies));
+        if (c.linked) {
+            PutFileBytes(elsewhere, c.bytes);
+            ASSERT_TRUE(QFile::link(elsewhere, first));
+        } else if (!c.bytes.isEmpty()) {
+            PutFileBytes(first, c.bytes);
+        }
+        const QString copy = UserCopyOfShippedJob(example);
+        EXPECT_EQ(copy.toStdString(), (c.taken ? first : next).toStdString());
+        EXPECT_FALSE(QFileInfo(copy).isSymLink());
+        EXPECT_EQ(FileBytes(copy), job);
+        EXPECT_EQ(QFileInfo(first).isSymLink(), c.linked);
+        if (!c.bytes.isEmpty())
+            EXPECT_EQ(FileBytes(c.linked ? elsewhere : first), c.bytes);
+    }
+    ExampleFolder = keptFolder;
+    EXPECT_EQ(FileBytes(example), job);
 }

@@ -456,3 +456,34 @@ TEST(KrlCrashHelperBox, AThreadsExceptionWhileTheGuiThreadWaitsForItShowsItsBox)
         EXPECT_EQ(lines.mid(2), c.after);
     }
 }
+
+// A report of the running program asked for on the GUI thread (a debugger's
+// default thread) with a size below 1: the GUI thread's part of it (the
+// display mode) is in it and it lands on the clipboard.
+TEST(KrlCrashHelperBox, AProcessReportAskedForOnTheGuiThreadGoesToTheClipboard)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("out.txt"));
+    const QString clip = dir.filePath(QStringLiteral("clipboard.txt"));
+    QProcess target;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    target.setProcessEnvironment(env);
+    target.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    target.setWorkingDirectory(dir.path());
+    target.start(QStringLiteral(KRL_CRASH_GUI_TARGET), {QStringLiteral("traceclipboard"), out, clip});
+    const bool ended = target.waitForFinished(180000);
+    if (!ended)
+        target.kill();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(target.exitCode(), 0);
+    EXPECT_EQ(Lines(out), QStringList{QStringLiteral("traced 0")});
+    QFile file(clip);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString report = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(report.startsWith(QStringLiteral("date/time"))) << qPrintable(report.left(200));
+    const qsizetype mode = report.indexOf(QStringLiteral("\ndisplay mode"));
+    ASSERT_GE(mode, 0) << "no display mode";
+    const QString line = report.mid(mode + 1, report.indexOf(QLatin1Char('\n'), mode + 1) - mode - 1);
+    EXPECT_TRUE(line.contains(QStringLiteral(" bit"))) << qPrintable(line);
+}

@@ -38,6 +38,11 @@
 // helper shows it and continue is pressed; the program notes "joined" (with
 // "result <r>" of the pthread) and ends normally.
 //
+// "traceclipboard" installs the library's windows on a QApplication and calls
+// the exported krlTraceProcess for a report on the clipboard from the GUI
+// thread, as a debugger's call does; the program notes "traced <result>" and
+// writes what the clipboard then holds into the third argument's file.
+//
 // krl_crash_gui_target <mode> <file> <picture>
 
 #include "crash/KrlCrashHelper.h"
@@ -52,6 +57,10 @@
 #include "KrlCrashGuiTarget.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QString>
+
+#include <dlfcn.h>
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -161,6 +170,22 @@ int JoinThrowingWorker(int argc, char** argv)
     return 0;
 }
 
+// A report on the clipboard, asked for on the GUI thread.
+int TraceToClipboard(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    krl::InstallGuiWindows();
+    using TTraceProcess = int (*)(int);
+    const auto trace = reinterpret_cast<TTraceProcess>(dlsym(RTLD_DEFAULT, "krlTraceProcess"));
+    if (!trace)
+        return 5;
+    AppendLine("traced " + std::to_string(trace(0)));
+    std::ofstream(Picture, std::ios::binary) << QApplication::clipboard()->text().toStdString();
+    krl::SetWindows(nullptr);
+    krl::StopCrashLibrary();
+    return 0;
+}
+
 __attribute__((noinline, no_sanitize("address", "undefined"))) int ReadNear(volatile int* p) { return *p; }
 
 } // namespace
@@ -190,6 +215,8 @@ int main(int argc, char** argv)
         return FreezeAndAnswerAgain();
     if (Mode == "joinworker" || Mode == "joinpthread")
         return JoinThrowingWorker(argc, argv);
+    if (Mode == "traceclipboard")
+        return TraceToClipboard(argc, argv);
     if (Mode == "window" || Mode == "covered" || Mode == "cursor")
         ShowColouredWindow();
     if (Mode == "keys-menu")

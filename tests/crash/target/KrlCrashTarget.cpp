@@ -33,6 +33,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -593,7 +594,8 @@ void StopCrashHelper()
 
 // The report of the whole process, asked for through the exported routine as
 // another process asks for it; the third argument lists the requests as
-// "size@object,size@object...", each handed over in the object of that name.
+// "size@object,size@object...", each handed over in the object of that name
+// (or the first that takes it of "object|object...").
 int TraceProcessMode()
 {
     StartIdleReportWorker();
@@ -610,7 +612,12 @@ int TraceProcessMode()
             end = ThirdArgument.size();
         const std::string request = ThirdArgument.substr(at, end - at);
         const std::size_t sign = request.find('@');
-        krl::TraceProcessMapOverride = request.substr(sign + 1);
+        krl::TraceProcessMapOverride.clear();
+        for (std::size_t name = sign + 1; name <= request.size();) {
+            const std::size_t bar = std::min(request.find('|', name), request.size());
+            krl::TraceProcessMapOverride.push_back(request.substr(name, bar - name));
+            name = bar + 1;
+        }
         AppendLine("traced=" + std::to_string(trace(std::atoi(request.substr(0, sign).c_str()))));
         at = end + 1;
     }
