@@ -524,8 +524,14 @@ QVector<TRichPrinter::TCellPlace> TRichPrinter::PlaceTableLine(const QString& li
     const int areaLeft = LeftBand(), areaRight = LeftBand() + TextAreaWidth();
     int x = areaLeft;
     const QVector<TTableColumn> columns = ParseTableFormat(TableFormat, fDefaultColWidth);
+    // Columns wider together than the text area (a narrow page) shrink in
+    // proportion to fit it, so that no cell runs off the page.
+    double total = 0.0;
+    for (const TTableColumn& column : columns)
+        total += UnitsToPixelsX(column.Width);
+    const double shrink = total > areaRight - areaLeft ? (areaRight - areaLeft) / total : 1.0;
     for (int i = 0; i < columns.size(); ++i) {
-        const int w = UnitsToPixelsX(columns[i].Width);
+        const int w = int(UnitsToPixelsX(columns[i].Width) * shrink);
         QString text = i < cells.size() ? cells[i] : QString();
         if (text.contains(QLatin1String("{$")))
             text = ExpandMacros(text);
@@ -597,7 +603,8 @@ QRect TRichPrinter::LogoRect() const
     if (Header.isEmpty() || BitmapLogo.isNull())
         return {};
     const int top = std::max(TopBand(), fLineSpace);
-    const int y0 = (top - fLineSpace) / 2 + fLineSpace;
+    // Below the header's rows; of one row, as it stands centred in its band.
+    const int y0 = fHeaderRect.height() > fLineSpace ? fHeaderRect.bottom() + 1 : (top - fLineSpace) / 2 + fLineSpace;
     const int x0 = LeftBand();
     const int t = y0 + int(RoundedReal(LogoTop / PhysicalPageHeight() * TextAreaHeight()));
     const int l = x0 + int(RoundedReal(LogoLeft / PhysicalPageWidth() * TextAreaWidth()));
@@ -609,12 +616,16 @@ QRect TRichPrinter::LogoRect() const
 int TRichPrinter::TextTop() const
 {
     // The text (and a frame line above it) starts below a logo that reaches
-    // into the text area, but keeps at least half of that area.
+    // into the text area, but keeps at least half of that area; and below the
+    // header's rows, keeping at least a quarter.
+    const int gap = UnitsToPixelsY(BorderOffset) + std::max(1, (LogPixelsY() / 600) * 2);
+    int top = TopBand();
     const QRect logo = LogoRect();
-    if (logo.isEmpty() || logo.bottom() < TopBand())
-        return TopBand();
-    const int below = logo.bottom() + 1 + UnitsToPixelsY(BorderOffset) + std::max(1, (LogPixelsY() / 600) * 2);
-    return std::min(std::max(TopBand(), below), TopBand() + TextAreaHeight() / 2);
+    if (!logo.isEmpty() && logo.bottom() >= TopBand())
+        top = std::min(std::max(top, logo.bottom() + 1 + gap), TopBand() + TextAreaHeight() / 2);
+    if (!fHeaderRect.isEmpty())
+        top = std::max(top, std::min(fHeaderRect.bottom() + 1 + gap, TopBand() + TextAreaHeight() * 3 / 4));
+    return top;
 }
 
 void TRichPrinter::DrawLogo()
@@ -630,7 +641,7 @@ void TRichPrinter::DrawLogo()
 
 void TRichPrinter::DrawFrameLines()
 {
-    const int L = LeftBand(), T = TextTop(), W = TextAreaWidth(), H = TopBand() + TextAreaHeight() - T;
+    const int L = fBodyRect.left(), T = fBodyRect.top(), W = fBodyRect.width(), H = fBodyRect.height();
     QPainter& c = *fCanvas;
     c.save();
     c.setPen(QPen(Qt::black, (LogPixelsY() / 600) * 2));
@@ -656,24 +667,40 @@ void TRichPrinter::PrintHeaderFooter()
     fCanvas->setFont(font);
     fCanvas->setPen(Shared().color);
     UpdateLineSpace();
+    fHeaderRect = fFooterRect = QRect();
+    const int areaBottom = TopBand() + TextAreaHeight();
     if (!Header.isEmpty()) {
         const int top = std::max(TopBand(), fLineSpace);
         TableFormat = HeaderFormat;
         // A header of more lines stands as much higher, but not above the page.
         const int lines = TableLineCount(Header);
-        fCurrentY = std::max(int(RoundedReal((top - lines * fLineSpace) / 2.0)), 0) - TopBand();
+        const int y = std::max(int(RoundedReal((top - lines * fLineSpace) / 2.0)), 0);
+        fHeaderRect = QRect(LeftBand(), y, TextAreaWidth(), lines * fLineSpace);
+        fCurrentY = y - TopBand();
         WriteTableLine(Header);
         if (!BitmapLogo.isNull())
             DrawLogo();
     }
     if (!Footer.isEmpty()) {
         TableFormat = FooterFormat;
+        // A footer of more lines than its band holds stands higher, on the page.
         const int lines = TableLineCount(Footer);
         const int band = (BottomBand() - lines * fLineSpace) / 2;
-        fCurrentY = (lines > 1 ? std::max(band, 0) : band) + TextAreaHeight();
+        const int y = std::min(areaBottom + std::max(band, 0), areaBottom + BottomBand() - lines * fLineSpace);
+        fFooterRect = QRect(LeftBand(), y, TextAreaWidth(), lines * fLineSpace);
+        fCurrentY = y - TopBand();
         WriteTableLine(Footer);
     }
     TableFormat = keep;
+    // The text between them: above a footer that reaches into the text area
+    // (with room for the frame line below the text), keeping at least a quarter.
+    const int textTop = TextTop();
+    int textBottom = areaBottom;
+    if (!fFooterRect.isEmpty() && fFooterRect.top() < areaBottom) {
+        const int gap = 2 * UnitsToPixelsY(BorderOffset) + std::max(1, (LogPixelsY() / 600) * 2);
+        textBottom = std::max(fFooterRect.top() - gap, textTop + TextAreaHeight() / 4);
+    }
+    fBodyRect = QRect(LeftBand(), textTop, TextAreaWidth(), textBottom - textTop);
     fCurrentX = fCurrentY = 0;
     fLineNumber = 0;
     if (OnNewPage)
@@ -792,12 +819,11 @@ void TRichPrinter::PrintRichEdit(const QTextDocument& PRichEditorTrans, int Star
             measure = std::make_unique<emf::EmfPaintDevice>(fPreviewDevice->pageSize(), fPreviewDevice->dpi());
             device = measure.get();
         }
-        const int textTop = TextTop();
-        TRichTextPaginator pages(PRichEditorTrans, device,
-                                 QSizeF(TextAreaWidth(), TopBand() + TextAreaHeight() - textTop));
+        TRichTextPaginator pages(PRichEditorTrans, device, QSizeF(fBodyRect.size()));
         int next = 0;
         while (true) {
-            next = pages.formatRange(next, fCanvas, QPointF(LeftBand(), textTop));
+            // Each page's text rectangle, between its header and footer as laid out.
+            next = pages.formatRange(next, fBodyRect.height(), false, fCanvas, QPointF(fBodyRect.topLeft()), nullptr);
             if (next >= pages.textLength())
                 break;
             NewPage();

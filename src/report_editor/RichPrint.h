@@ -135,8 +135,15 @@ public:
     int LineSpace() const { return fLineSpace; }
     // The logo's rectangle below the header row; empty when no logo is printed.
     QRect LogoRect() const;
-    // Top of the page's text: the text area's, or below a logo that reaches into it.
+    // Top of the page's text: the text area's, or below a logo or a header that
+    // reaches into it.
     int TextTop() const;
+    // The current page as laid out, in printer pixels relative to the printable
+    // area: the header's and the footer's rows (empty when not printed) and the
+    // text between them (inside the frame lines).
+    QRect HeaderRect() const { return fHeaderRect; }
+    QRect FooterRect() const { return fFooterRect; }
+    QRect BodyRect() const { return fBodyRect; }
 
     // Prints the whole text, the first page numbered `StartPage`; in preview
     // mode records the pages instead. Throws ELinePrinter.
@@ -150,6 +157,7 @@ public:
     // A header or footer row: every cell whole, in its column when it fits;
     // else a row of one column widens within the text area or, wider than
     // that, wraps to its width; a cell beside others wraps in its column.
+    // Columns wider together than the text area shrink in proportion to it.
     void WriteTableLine(const QString& line);
     // The lines the row takes (at least 1).
     int TableLineCount(const QString& line) const;
@@ -202,4 +210,5 @@ private:
     int fCurrentX = 0, fCurrentY = 0;
     int fPageNumber = 0;
     int fPagesPrinted = 0;
+    QRect fHeaderRect, fFooterRect, fBodyRect;
 };

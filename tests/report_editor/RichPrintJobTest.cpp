@@ -10,7 +10,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPageSize>
 #include <QProcess>
+#include <QRectF>
+#include <QSizeF>
+#include <QVector>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QRect>
@@ -257,6 +261,119 @@ TEST_F(RichPrintJobTest, LogoCoversNoText)
                     ++dark;
         EXPECT_EQ(dark, 0) << "in the logo at " << green.x() << "," << green.y() << " " << green.width() << "x"
                            << green.height();
+    }
+}
+
+namespace {
+struct TPdfWord {
+    QString text;
+    QRectF box; // points
+};
+// The words of every page with their boxes (pdftotext -bbox), and the pages' sizes.
+QVector<QVector<TPdfWord>> PdfWordBoxes(const QString& pdf, QVector<QSizeF>* sizes)
+{
+    QProcess tool;
+    tool.start(Tool(QStringLiteral("pdftotext")), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    if (!tool.waitForFinished(60000))
+        return {};
+    const QString html = QString::fromUtf8(tool.readAllStandardOutput());
+    QVector<QVector<TPdfWord>> pages;
+    static const QRegularExpression item(
+        QStringLiteral(R"re(<page width="([\d.]+)" height="([\d.]+)"|<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+    for (auto it = item.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (!m.captured(1).isEmpty()) {
+            pages.append(QVector<TPdfWord>());
+            sizes->append(QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()));
+        } else if (!pages.isEmpty()) {
+            pages.last().append({m.captured(7), QRectF(QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()),
+                                                      QPointF(m.captured(5).toDouble(), m.captured(6).toDouble()))});
+        }
+    }
+    return pages;
+}
+} // namespace
+
+// On a narrow page (A6 portrait, the editor's margins) a long header, or
+// footer, wraps to many rows: every page's text and frame lines stand between
+// them, the text is all there, and the page number beside the right margin is
+// printed whole.
+TEST_F(RichPrintJobTest, LongHeaderOrFooterOnANarrowPageOverprintsNothing)
+{
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    for (int i = 1; i <= 60; ++i) {
+        if (i > 1)
+            c.insertBlock();
+        c.insertText(QStringLiteral("Body%1 layer temperature").arg(i));
+    }
+    for (const bool longFooter : {false, true}) {
+        SCOPED_TRACE(longFooter ? "long footer" : "long header");
+        pdf = TestUserFolder() + QStringLiteral("/a6-long-row.pdf");
+        printer = PdfPrinter(pdf);
+        printer->setPageSize(QPageSize(QPageSize::A6));
+        SetSystemPrinter(printer.get());
+        TRichPrinter p;
+        p.ShowProgress = false;
+        p.SetMarginTop(30.0);
+        p.SetMarginBottom(15.9173333333333);
+        p.SetMarginLeft(25.0);
+        p.SetMarginRight(15.0);
+        p.SetTitle(QStringLiteral("Calidrex -- Calculation of the temperature distribution in the east tube wall "
+                                  "between ring 120 and ring 245 with fire protection board of 25 mm LASTWORD"));
+        p.Header = longFooter ? QStringLiteral("Pagina {$PAGE}") : QStringLiteral("{$TITLE}");
+        p.Footer = longFooter ? QStringLiteral("{$TITLE}") : QStringLiteral("Pagina {$PAGE}");
+        p.HeaderFormat = p.FooterFormat = QStringLiteral(">  90");
+        p.PageBorders = pbTop | pbBottom | pbLeft | pbRight;
+        struct Layout {
+            QRect header, body, footer;
+        };
+        QVector<Layout> laid;
+        p.OnNewPage = [&] { laid.append({p.HeaderRect(), p.BodyRect(), p.FooterRect()}); };
+        p.PrintRichEdit(doc, 1);
+        ASSERT_GE(p.PagesPrinted(), 2);
+        ASSERT_EQ(laid.size(), p.PagesPrinted());
+        const int frame = p.UnitsToPixelsY(p.BorderOffset);
+        const int pageBottom = p.UnitsToPixelsY(p.AvailablePageHeight());
+        for (int i = 0; i < laid.size(); ++i) {
+            SCOPED_TRACE("page " + std::to_string(i + 1));
+            const Layout& l = laid[i];
+            EXPECT_GT((longFooter ? l.footer : l.header).height(), 3 * p.LineSpace()) << "the row is not long";
+            EXPECT_GE(l.header.top(), 0);
+            EXPECT_LT(l.header.bottom(), l.body.top() - frame) << "the header reaches the frame line above the text";
+            EXPECT_GT(l.footer.top(), l.body.bottom() + (longFooter ? 2 * frame : 0))
+                << "the footer reaches the text or the frame line below it";
+            EXPECT_LE(l.footer.bottom(), pageBottom);
+        }
+        QVector<QSizeF> sizes;
+        const QVector<QVector<TPdfWord>> pages = PdfWordBoxes(pdf, &sizes);
+        ASSERT_EQ(pages.size(), p.PagesPrinted());
+        const double offset = p.BorderOffset * 72 / 25.4;
+        QStringList body;
+        for (int i = 0; i < pages.size(); ++i) {
+            SCOPED_TRACE("PDF page " + std::to_string(i + 1));
+            QRectF title, text;
+            for (const TPdfWord& w : pages[i]) {
+                if (w.text == QStringLiteral("Calidrex") || w.text == QStringLiteral("LASTWORD"))
+                    title |= w.box;
+                if (w.text.startsWith(QStringLiteral("Body"))) {
+                    text |= w.box;
+                    body << w.text;
+                }
+                EXPECT_LE(w.box.right(), sizes[i].width()) << w.text.toStdString() << " runs off the page";
+            }
+            ASSERT_GT(title.height(), 0) << "no whole title";
+            if (longFooter)
+                EXPECT_GT(title.top(), text.bottom() + offset) << "the footer reaches the frame line below the text";
+            else
+                EXPECT_LT(title.bottom(), text.top() - offset) << "the header reaches the frame line above the text";
+            EXPECT_LE(title.bottom(), sizes[i].height()) << "the title runs off the page";
+            EXPECT_TRUE(PdfPageTexts(pdf).value(i).contains(QStringLiteral("Pagina %1").arg(i + 1)));
+        }
+        QStringList expected;
+        for (int i = 1; i <= 60; ++i)
+            expected << QStringLiteral("Body%1").arg(i);
+        EXPECT_EQ(body, expected);
     }
 }
 

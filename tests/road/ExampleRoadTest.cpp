@@ -41,7 +41,9 @@
 #include <QStatusTipEvent>
 #include <QFile>
 #include <QImage>
+#include <QPageSize>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QLabel>
@@ -463,6 +465,27 @@ TEST_F(ExampleRoad, EveryPrintedPageCarriesTheWholeHeader)
         if (pages[i].trimmed().isEmpty())
             continue;
         EXPECT_TRUE(pages[i].contains(header)) << "page " << i + 1 << ":\n" << pages[i].left(400).toStdString();
+    }
+    // On A6 portrait the header wraps to rows above the text of every page, and
+    // the page number stands whole below it.
+    const QString narrow = dir.filePath(QStringLiteral("Example-A6.pdf"));
+    printer->setOutputFileName(narrow);
+    printer->setPageSize(QPageSize(QPageSize::A6));
+    QTest::keyClick(editor->RichEdit1, Qt::Key_P, Qt::ControlModifier);
+    Settle();
+    printer->setOutputFileName(QString());
+    printer->setPageSize(QPageSize(QPageSize::A4));
+    EXPECT_EQ(messages->Count(), 0);
+    const OutsideToolResult a6 = RunOutsideTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), narrow, QStringLiteral("-")});
+    const QStringList a6Pages = QString::fromStdString(a6.Out).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+    ASSERT_GE(a6Pages.size(), 2);
+    const QStringList headerWords = header.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < a6Pages.size(); ++i) {
+        const QStringList lines = a6Pages[i].trimmed().split(QLatin1Char('\n'));
+        const QStringList words = a6Pages[i].split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        EXPECT_EQ(words.mid(0, headerWords.size()), headerWords) << "page " << i + 1 << ":\n" << a6Pages[i].left(400).toStdString();
+        EXPECT_EQ(lines.last().trimmed(), LoadUIText(649).replace(QStringLiteral("{$PAGE}"), QString::number(i + 1)))
+            << "page " << i + 1;
     }
     TRichPreviewForm* preview = OpenPreview();
     ASSERT_TRUE(preview);
