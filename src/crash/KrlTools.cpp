@@ -439,13 +439,20 @@ int MarkWorkFolder(const std::string& path)
     return fd;
 }
 
-bool IsMarkedWorkFolder(int parent, const char* name)
+// The mark of the folder `name` in `parent`, when it is the folder's own; else -1.
+static int OpenMarkOfWorkFolder(int parent, const char* name)
 {
     const int dir = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dir < 0)
-        return false;
+        return -1;
     const int mark = OpenOwnMark(dir);
     close(dir);
+    return mark;
+}
+
+bool IsMarkedWorkFolder(int parent, const char* name)
+{
+    const int mark = OpenMarkOfWorkFolder(parent, name);
     if (mark < 0)
         return false;
     close(mark);
@@ -454,11 +461,7 @@ bool IsMarkedWorkFolder(int parent, const char* name)
 
 int TakeEndedWorkFolder(int parent, const char* name)
 {
-    const int dir = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (dir < 0)
-        return -1;
-    const int mark = OpenOwnMark(dir);
-    close(dir);
+    const int mark = OpenMarkOfWorkFolder(parent, name);
     // A live run holds the lock; a file system without locks tells nothing: kept.
     if (mark >= 0 && flock(mark, LOCK_EX | LOCK_NB) != 0) {
         close(mark);
