@@ -7,6 +7,7 @@
 #include "crash/gui/KrlFormControls.h"
 #include "crash/gui/KrlFormPainting.h"
 #include "crash/gui/KrlGuiWindows.h"
+#include "platform/ScopeGuards.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -494,6 +495,14 @@ TNVModalResult TNVForm::RunModal(QWidget* parentWindow)
 {
     if (fSkip)
         return nvmSkip;
+    // The parent is given back, and no pointer to the window or its controls
+    // outlives them, however the run ends (a handler may throw).
+    const TDisabledWhile parentDisabled(parentWindow, TDisabledWhile<QWidget>::enWhenItWas, true);
+    const TOnScopeExit forgetWindow([this] {
+        for (auto& item : fItems)
+            item->control = nullptr;
+        fWindow = nullptr;
+    });
     TFormWindow window;
     window.form = this;
     window.setObjectName(QStringLiteral("TNVForm_") + fName);
@@ -554,10 +563,8 @@ TNVModalResult TNVForm::RunModal(QWidget* parentWindow)
     else
         WalkFocus(CancelButton(), true); // normally the page's first field
     RaiseAction(nvaFormShow);
-    if (fSkip) {
-        fWindow = nullptr;
+    if (fSkip)
         return nvmSkip;
-    }
     QTimer ticks;
     if (fTimer > 0) {
         QObject::connect(&ticks, &QTimer::timeout, &window, [this] { Guarded([&] { RaiseAction(nvaItemEvent); }); });
@@ -572,9 +579,6 @@ TNVModalResult TNVForm::RunModal(QWidget* parentWindow)
     if (fModalResult == nvmInvalid)
         StoreTexts();
     Guarded([&] { RaiseAction(nvaFormClose); });
-    for (auto& item : fItems)
-        item->control = nullptr;
-    fWindow = nullptr;
     return fModalResult;
 }
 
@@ -605,8 +609,8 @@ TNVForm* TNVAssistant::FindForm(const QString& name)
 
 TNVModalResult TNVAssistant::RunModal(QWidget* parentWindow)
 {
-    if (parentWindow)
-        parentWindow->setEnabled(false);
+    // Enabled again afterwards, always, also when a form's handler throws.
+    const TDisabledWhile parentDisabled(parentWindow, TDisabledWhile<QWidget>::enAlways);
     fModalResult = nvmOk;
     // By index, re-checked: a form's handler may add forms while it runs.
     for (std::size_t i = 0; i < fForms.size(); ++i)
@@ -614,8 +618,6 @@ TNVModalResult TNVAssistant::RunModal(QWidget* parentWindow)
             fModalResult = nvmCancel;
             break;
         }
-    if (parentWindow)
-        parentWindow->setEnabled(true);
     return fModalResult;
 }
 
