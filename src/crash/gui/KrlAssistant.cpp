@@ -518,13 +518,18 @@ TNVModalResult TNVForm::RunModal(QWidget* parentWindow)
         window.steps = new TStepIndicator(fSteps, fStep, &window);
     fWidth = FormWidth(window.message->font(), window.font());
     auto* main = new QVBoxLayout(&window);
-    main->setContentsMargins(8, 40, 8, 9);
+    // Items run from y 40 down; a label goes 2 pixels up into the gap above it.
+    const bool firstIsLabel = fItems.size() > 3 && fItems[3]->kind == TNVItemKind::Label;
+    main->setContentsMargins(8, firstIsLabel ? 38 : 40, 8, 9);
     main->setSpacing(0);
     auto* items = new QVBoxLayout;
     items->setContentsMargins(13, 0, 13, 0);
     items->setSpacing(0);
+    int gap = 0; // below the item before
     for (std::size_t i = 3; i < fItems.size(); ++i) {
         TNVItem& item = *fItems[i];
+        if (i > 3)
+            items->addSpacing(std::max(0, gap - (item.kind == TNVItemKind::Label ? 2 : 0)));
         QWidget* control = MakeControl(item, &window);
         if (item.kind == TNVItemKind::Edit) {
             // An edit's rectangle holds the frame the form draws: 2 pixels round the control.
@@ -540,11 +545,10 @@ TNVModalResult TNVForm::RunModal(QWidget* parentWindow)
         const bool prompt = item.kind == TNVItemKind::Label && !item.caption.contains(QLatin1Char('\n')) &&
                             (item.caption.endsWith(QLatin1Char(':')) || item.caption.endsWith(QLatin1Char('?'))) &&
                             item.control->fontMetrics().horizontalAdvance(item.caption) <= fWidth - 46;
-        if (i + 1 < fItems.size())
-            items->addSpacing(item.spacing != 0 ? item.spacing : prompt ? 4 : 12);
+        gap = item.spacing != 0 ? item.spacing : prompt ? 4 : 12;
     }
     main->addLayout(items);
-    main->addSpacing(22);
+    main->addSpacing(24);
     main->addLayout(MakeMainButtons(&window));
     // The form's width; labels wrap in it, and the height follows.
     const int width = std::max(fWidth, main->totalMinimumSize().width());
