@@ -201,6 +201,8 @@ int main(int argc, char** argv)
         return ShowCover(OutFile);
     if (Mode == "alerts")
         return ShowAlerts(Picture);
+    if (Mode == "alertmin")
+        return ShowAlertAndMinimise(Picture);
     krl::PrepareCrashHelperWindows(argc, argv);
     krl::SetHandlingSequence(Sequence);
     krl::StartCrashLibrary();
