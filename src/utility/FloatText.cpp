@@ -593,22 +593,36 @@ bool TextToLongDouble(std::string_view text, long double& value)
 
 } // namespace
 
+namespace {
+
+// The value of a float type, or false beyond its largest value. The largest
+// value's own text at the writer's precision (1.79769313486232E308 for a
+// double, 3.4028235E38 for a single) lies just beyond it and reads as it.
+template <typename F>
+bool LongDoubleToFloat(long double v, long double largestText, F& value)
+{
+    const long double largest = std::numeric_limits<F>::max();
+    if (fabsl(v) > largest) {
+        if (fabsl(v) > largestText)
+            return false;
+        v = v < 0 ? -largest : largest;
+    }
+    value = F(v);
+    return true;
+}
+
+} // namespace
+
 bool TextToDoubleInRange(std::string_view text, double& value)
 {
     long double v = 0;
-    if (!TextToLongDouble(text, v) || fabsl(v) > std::numeric_limits<double>::max())
-        return false;
-    value = double(v);
-    return std::isfinite(value);
+    return TextToLongDouble(text, v) && LongDoubleToFloat(v, 1.79769313486232E308L, value);
 }
 
 bool TextToSingleInRange(std::string_view text, float& value)
 {
     long double v = 0;
-    if (!TextToLongDouble(text, v) || fabsl(v) > std::numeric_limits<float>::max())
-        return false;
-    value = float(v);
-    return std::isfinite(value);
+    return TextToLongDouble(text, v) && LongDoubleToFloat(v, 3.4028235E38L, value);
 }
 
 } // namespace qul

@@ -211,3 +211,17 @@ TEST(NumberReaders, WrappedExampleLoadsNoMore)
     ASSERT_TRUE(a.LoadFromJSON("[1e3,-2147483648,2147483647]"));
     EXPECT_EQ(v, (std::vector<int32_t>{1000, INT32_MIN, INT32_MAX}));
 }
+
+TEST(NumberReaders, WrittenFloatLimitsReadBack)
+{
+    // The writer's texts of the largest values (15 and 8 digits, rounded up past
+    // the value itself) and of the smallest read back as those values.
+    std::vector<double> doubles = {DBL_MAX, -DBL_MAX, std::numeric_limits<double>::denorm_min()};
+    std::vector<double> doublesBack;
+    ASSERT_TRUE(TDynArray<double>(doublesBack).LoadFromJSON(TDynArray<double>(doubles).SaveToJSON()));
+    EXPECT_EQ(doublesBack, doubles);
+    std::vector<float> singles = {FLT_MAX, -FLT_MAX, std::numeric_limits<float>::denorm_min()};
+    std::vector<float> singlesBack;
+    ASSERT_TRUE(TDynArray<float>(singlesBack).LoadFromJSON(TDynArray<float>(singles).SaveToJSON()));
+    EXPECT_EQ(singlesBack, singles);
+}
