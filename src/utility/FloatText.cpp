@@ -518,7 +518,7 @@ bool TextToWholeNumber(std::string_view text, int scale, bool& negative, uint64_
     }
     while (blank(i))
         ++i;
-    if (i != n && text[i] != 0)
+    if (i != n)
         return false;
     magnitude = 0;
     if (firstSignificant == std::string_view::npos)
@@ -581,7 +581,7 @@ bool TextToLongDouble(std::string_view text, long double& value)
 {
     while (!text.empty() && IsNumberBlank(text.front()))
         text.remove_prefix(1);
-    while (!text.empty() && (IsNumberBlank(text.back()) || text.back() == 0))
+    while (!text.empty() && IsNumberBlank(text.back()))
         text.remove_suffix(1);
     if (text.empty() || text.find('\0') != std::string_view::npos)
         return false;

@@ -74,6 +74,8 @@ inline const NumberCase kNumberCases[] = {
     {"1e400", std::nullopt},
     {"-1e400", std::nullopt},
     {"1e-400", std::nullopt},
+    {"0e999999999999", 0},
+    {"1e-99999999999", std::nullopt},
     {"3.5e38", std::nullopt},
     {"1.7976931348623157e308", std::nullopt},
     {"NaN", std::nullopt},
