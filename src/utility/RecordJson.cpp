@@ -14,6 +14,7 @@
 #include "utility/TypedJson.h"
 #include "utility/Utf8.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -525,10 +526,13 @@ char* ReadCustom(char* p, void* data, const TJSONRecordNode& node, const TBoundM
     char* value = ParseJSONValueInPlace(SkipBlanks(p), next, &wasString, &ec, &len);
     if (!value)
         return nullptr;
+    // A number must fit the enumeration's bytes (up to the zero after it, as for
+    // the simple members).
+    const int64_t largest = int64_t(std::min<uint64_t>(LargestIn(type->DataSize), INT64_MAX));
     int64_t v = -1;
     if (wasString)
         v = GetEnumNameValue(type->Enum, std::string_view(value, size_t(len)), true);
-    else if (!TextToInt64InRange(std::string_view(value, size_t(len)), 0, int64_t(std::min<uint64_t>(LargestIn(type->DataSize), INT64_MAX)), v))
+    else if (!TextToInt64InRange(value, 0, largest, v))
         return nullptr;
     if (v < 0)
         return nullptr;

@@ -36,7 +36,8 @@ void SetInt(const QString& name, const QString& value, Set set)
     if (const std::optional<int> v = ToInt(value))
         set(*v);
     else
-        qWarning().noquote() << "Assistant form: property" << name << "is no whole number of the int range:" << value;
+        qWarning().noquote() << "Assistant form: property" << name
+                             << "is no whole number of the int range:" << value;
 }
 
 bool ToBool(const QString& text)
