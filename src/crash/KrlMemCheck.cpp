@@ -7,10 +7,9 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include <climits>
-
 #include <atomic>
 #include <cfenv>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
