@@ -69,13 +69,19 @@ constexpr int DebugMmAlignment = 4;
 // Guard bytes round each block of the checking memory manager.
 constexpr int DebugMmGuardSize = 8;
 
-void* ZeroedMem(std::size_t size) { return std::calloc(1, size); }
-bool NoExpectedLeaks(void*) { return false; }
+void* ZeroedMem(std::size_t size)
+{
+    return std::calloc(1, size);
+}
+bool NoExpectedLeaks(void*)
+{
+    return false;
+}
 
 const TKrlMemoryManagerEx& MemoryManager()
 {
-    static const TKrlMemoryManagerEx manager{std::malloc, std::free, std::realloc, ZeroedMem,
-                                             NoExpectedLeaks, NoExpectedLeaks};
+    static const TKrlMemoryManagerEx manager{std::malloc, std::free,       std::realloc,
+                                             ZeroedMem,   NoExpectedLeaks, NoExpectedLeaks};
     return manager;
 }
 
@@ -149,7 +155,10 @@ TMemCheckRoutines BoundRoutines()
 
 } // namespace
 
-const char* MemoryCheckLibraryName() { return LibraryFileName; }
+const char* MemoryCheckLibraryName()
+{
+    return LibraryFileName;
+}
 
 std::vector<std::string> MemoryCheckLibraryPlaces()
 {

@@ -45,6 +45,17 @@ std::string StandInLog(const std::string& version)
     return text;
 }
 
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', from)) {
+        lines.push_back(text.substr(from, end - from));
+        from = end + 1;
+    }
+    return lines;
+}
+
 int Count(const std::string& text, const std::string& what)
 {
     int n = 0;
@@ -92,8 +103,9 @@ TEST_F(KrlMemCheck, IsLookedForByNameBesideTheProgramInTheDevelopmentFolderThenI
     ASSERT_GT(readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
     const std::string own(exe);
     const std::string beside = own.substr(0, own.rfind('/') + 1) + "libKrellix32.so";
-    EXPECT_EQ(MemoryCheckLibraryPlaces(),
-              (std::vector<std::string>{"libKrellix32.so", beside, "/usr/local/lib/krellix/libKrellix32.so"}));
+    EXPECT_EQ(
+        MemoryCheckLibraryPlaces(),
+        (std::vector<std::string>{"libKrellix32.so", beside, "/usr/local/lib/krellix/libKrellix32.so"}));
     Install("2");
     EXPECT_EQ(MemoryCheckLibraryPlaces().size(), 4u);
     EXPECT_EQ(MemoryCheckLibraryPlaces().back(), StandInFile("2"));
@@ -125,15 +137,17 @@ TEST_F(KrlMemCheck, VersionTwoTakesEveryRequestWithItsValues)
     InstallDebugMemoryManager(0x1234, false);
     UnloadMemoryCheckData(0x1234);
     NotifyUnitsFinalized();
-    EXPECT_EQ(StandInLog("2"), "GetApiVersion\n"
-                               "HideLeakPtr " + Pointer(&block) + "\n"
-                               "HideLeakPtr " + Pointer(reinterpret_cast<const void*>(7)) + "\n"
-                               "StartLeakChecking 1234 0 manager 350\n"
-                               "CalibrateLeakChecking 1234 array 0 copy apart allocators none strings 4\n"
-                               "StartDebugMm 1234 manager 1 8 4 0\n"
-                               "StartDebugMm 1234 manager 0 8 4 0\n"
-                               "UnloadLeakModule 1234\n"
-                               "NotifyFinalizeUnits\n");
+    const std::vector<std::string> expected{
+        "GetApiVersion",
+        "HideLeakPtr " + Pointer(&block),
+        "HideLeakPtr " + Pointer(reinterpret_cast<const void*>(7)),
+        "StartLeakChecking 1234 0 manager 350",
+        "CalibrateLeakChecking 1234 array 0 copy apart allocators none strings 4",
+        "StartDebugMm 1234 manager 1 8 4 0",
+        "StartDebugMm 1234 manager 0 8 4 0",
+        "UnloadLeakModule 1234",
+        "NotifyFinalizeUnits"};
+    EXPECT_EQ(Lines(StandInLog("2")), expected);
     EXPECT_TRUE(fMessages.empty());
 }
 

@@ -136,9 +136,9 @@ TEST(KrlStrings, ReplaceAllTable)
         {"a.b.c", ".", "::", false, false, "a::b::c", true},
         {"abb", "ab", "xya", false, false, "xyab", true},
         {"abb", "ab", "xya", false, true, "xyxya", true}, // from one past the hit: "ab" again
-        {"aa", "a", "aa", false, true, "aaaa", true},      // new holds old: no rescan
+        {"aa", "a", "aa", false, true, "aaaa", true},     // new holds old: no rescan
         {"abbb", "ab", "a", false, false, "abb", true},
-        {"abbb", "ab", "a", false, true, "a", true},       // each hit joins the next
+        {"abbb", "ab", "a", false, true, "a", true}, // each hit joins the next
         {"a     b", "  ", " ", false, true, "a b", true},
         {"abb", "ab", "ca", false, false, "cab", true},
         {"abb", "ab", "ca", false, true, "cca", true},
@@ -156,13 +156,16 @@ TEST(KrlStrings, ReplaceAllTable)
         {"abc", "", "x", false, false, "abc", false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.text) + " / " + c.oldText + " / " + c.newText + (c.rescan ? " rescan" : ""));
+        SCOPED_TRACE(std::string(c.text) + " / " + c.oldText + " / " + c.newText +
+                     (c.rescan ? " rescan" : ""));
         std::string a = c.text;
         const bool replacedA = c.noCase ? ReplaceAllNoCaseA(a, c.oldText, c.newText, c.rescan)
                                         : ReplaceAllA(a, c.oldText, c.newText, c.rescan);
         EXPECT_EQ(a, c.result);
         EXPECT_EQ(replacedA, c.replaced);
-        const auto wide = [](const char* t) { return std::u16string(t, t + std::char_traits<char>::length(t)); };
+        const auto wide = [](const char* t) {
+            return std::u16string(t, t + std::char_traits<char>::length(t));
+        };
         std::u16string w = wide(c.text);
         const bool replacedW = c.noCase ? ReplaceAllNoCaseW(w, wide(c.oldText), wide(c.newText), c.rescan)
                                         : ReplaceAllW(w, wide(c.oldText), wide(c.newText), c.rescan);

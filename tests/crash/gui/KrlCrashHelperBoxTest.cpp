@@ -435,7 +435,8 @@ TEST(KrlXDisplay, TheProgramsScreenshotFollowsTheStackingOrder)
         EXPECT_EQ(shot.pixel(at) & 0xFFFFFF, p.colour);
     }
     // Then the red one raised over both.
-    const QImage second = QImage(picture + QStringLiteral(".red-raised.png")).convertToFormat(QImage::Format_RGB32);
+    const QImage second =
+        QImage(picture + QStringLiteral(".red-raised.png")).convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(second.isNull());
     const QPoint origin(box[0], box[1]);
     EXPECT_EQ(second.pixel(QPoint(320, 450) - origin) & 0xFFFFFF, 0xFF0000u);

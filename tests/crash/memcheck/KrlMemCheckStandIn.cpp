@@ -43,13 +43,19 @@ bool ManagerWorks(const krl::TKrlMemoryManagerEx* m, const krl::TKrlMemoryManage
     return zero && grown;
 }
 
-__attribute__((constructor)) void ChangeRounding() { std::fesetround(FE_UPWARD); }
+__attribute__((constructor)) void ChangeRounding()
+{
+    std::fesetround(FE_UPWARD);
+}
 
 } // namespace
 
 extern "C" {
 
-__attribute__((visibility("default"))) const char* StandInLog() { return Log().c_str(); }
+__attribute__((visibility("default"))) const char* StandInLog()
+{
+    return Log().c_str();
+}
 
 __attribute__((visibility("default"))) int GetApiVersion()
 {
@@ -65,17 +71,16 @@ __attribute__((visibility("default"))) void StartLeakChecking(krl::KrlModule mod
          ManagerWorks(m, m3) ? "manager" : "no manager", version);
 }
 
-__attribute__((visibility("default"))) void CalibrateLeakChecking(krl::KrlModule module, const void* array,
-                                                                  const void* arrayCopy, const void* wideAlloc,
-                                                                  const void* ansiAlloc, const void* wide,
-                                                                  const void* ansi)
+__attribute__((visibility("default"))) void
+CalibrateLeakChecking(krl::KrlModule module, const void* array, const void* arrayCopy, const void* wideAlloc,
+                      const void* ansiAlloc, const void* wide, const void* ansi)
 {
     const auto* a = static_cast<const int*>(array);
     const auto* w = static_cast<const char16_t*>(wide);
     const auto* s = static_cast<const char*>(ansi);
-    Note("CalibrateLeakChecking %lx array %d copy %s allocators %s strings %s", static_cast<unsigned long>(module),
-         a ? a[0] : -1, arrayCopy && arrayCopy != array ? "apart" : "same",
-         wideAlloc || ansiAlloc ? "given" : "none",
+    Note("CalibrateLeakChecking %lx array %d copy %s allocators %s strings %s",
+         static_cast<unsigned long>(module), a ? a[0] : -1,
+         arrayCopy && arrayCopy != array ? "apart" : "same", wideAlloc || ansiAlloc ? "given" : "none",
          w && s && std::u16string(w, 4) == u"xxxx" && std::string(s, 4) == "xxxx" ? "4" : "?");
 }
 
@@ -98,7 +103,8 @@ __attribute__((visibility("default"))) int HideLeakPtr(const void* block)
 }
 #endif
 
-__attribute__((visibility("default"))) void StartDebugMm(krl::KrlModule module, const krl::TKrlMemoryManagerEx* m,
+__attribute__((visibility("default"))) void StartDebugMm(krl::KrlModule module,
+                                                         const krl::TKrlMemoryManagerEx* m,
                                                          const krl::TKrlMemoryManager* m3, int checkOverruns,
                                                          int guard, int alignment, int reserved)
 {
@@ -106,5 +112,8 @@ __attribute__((visibility("default"))) void StartDebugMm(krl::KrlModule module, 
          ManagerWorks(m, m3) ? "manager" : "no manager", checkOverruns, guard, alignment, reserved);
 }
 
-__attribute__((visibility("default"))) void NotifyFinalizeUnits() { Note("NotifyFinalizeUnits"); }
+__attribute__((visibility("default"))) void NotifyFinalizeUnits()
+{
+    Note("NotifyFinalizeUnits");
+}
 }

@@ -39,7 +39,7 @@ void SaveReportScreenShot(const std::string& picture, const krl::WideString& cla
 // half of the upper half of the coloured one, writes "cover" and stays until
 // the screenshot is made. Mode "cover-low" does the same at the place the
 // "stacked" mode wants it.
-void StartCover(const char* program, const std::string& outFile, const char* mode = "cover");
+void StartCover(const char* program, const std::string& outFile);
 int ShowCover(const std::string& outFile, const QRect& place);
 // Mode "stacked": a blue window, then a red one over it, then the blue one
 // raised, and another program's black window over a part of the red one

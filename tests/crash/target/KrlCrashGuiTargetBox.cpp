@@ -267,10 +267,10 @@ void OpenMenuOverWindow()
     AppendLine(menu.isVisible() ? "menu open" : "menu closed");
 }
 
-void StartCover(const char* program, const std::string& outFile, const char* mode)
+void StartCover(const char* program, const std::string& outFile)
 {
     QProcess::startDetached(QString::fromLocal8Bit(program),
-                            {QString::fromLatin1(mode), QString::fromStdString(outFile), QStringLiteral("-")});
+                            {QStringLiteral("cover"), QString::fromStdString(outFile), QStringLiteral("-")});
 }
 
 int ShowCover(const std::string& outFile, const QRect& place)
@@ -394,7 +394,17 @@ int CaptureStackedWindows(const char* program, const std::string& outFile, const
     };
     settle(500);
     blue.raise();
-    StartCover(program, outFile, "cover-low");
+    // The other program, which ends once the screenshots are made.
+    QProcess cover;
+    cover.setProcessChannelMode(QProcess::ForwardedChannels);
+    cover.start(QString::fromLocal8Bit(program),
+                {QStringLiteral("cover-low"), QString::fromStdString(outFile), QStringLiteral("-")});
+    const auto done = [&](int code) {
+        if (code != 0)
+            cover.kill();
+        cover.waitForFinished(20000);
+        return code;
+    };
     // Until the screen shows blue over red and the other program's black window over red.
     QScreen* screen = QGuiApplication::primaryScreen();
     QImage shown;
@@ -410,7 +420,7 @@ int CaptureStackedWindows(const char* program, const std::string& outFile, const
     shown.save(QString::fromStdString(picture + ".screen.png"));
     if (!ready) {
         AppendLine("screen not ready");
-        return 3;
+        return done(3);
     }
     const QRect box = red.frameGeometry() | blue.frameGeometry();
     AppendLine("box " + std::to_string(box.x()) + " " + std::to_string(box.y()) + " " +
@@ -418,7 +428,7 @@ int CaptureStackedWindows(const char* program, const std::string& outFile, const
     const QImage shot = krl::CaptureScreenImage(true);
     if (!shot.save(QString::fromStdString(picture))) {
         AppendLine("no shot");
-        return 4;
+        return done(4);
     }
     // The other way round: red raised over blue (and over the other program's window).
     red.raise();
@@ -430,6 +440,7 @@ int CaptureStackedWindows(const char* program, const std::string& outFile, const
         ready = ScreenPixel(shown, 320, 450) == 0xFF0000 && ScreenPixel(shown, 160, 450) == 0xFF0000;
     }
     const QImage second = krl::CaptureScreenImage(true);
-    AppendLine(ready && second.save(QString::fromStdString(picture + ".red-raised.png")) ? "shot" : "no shot");
-    return 0;
+    AppendLine(ready && second.save(QString::fromStdString(picture + ".red-raised.png")) ? "shot"
+                                                                                         : "no shot");
+    return done(0);
 }
