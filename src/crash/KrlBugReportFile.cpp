@@ -117,9 +117,30 @@ WideString WithCount(const WideString& report, std::int64_t count)
     return report.substr(0, lineEnd) + line + report.substr(lineEnd);
 }
 
+// True when the new report (as the file will hold it) carries every word the
+// user gave the earlier one: its contact fields and error details are empty
+// there or the same in the new report.
+bool CarriesUserWords(const WideString& earlier, const WideString& report)
+{
+    for (const char16_t* name : {ContactNameField, ContactEmailField}) {
+        const WideString value = ReportHeaderValue(earlier, name);
+        if (!value.empty() && value != ReportHeaderValue(report, name))
+            return false;
+    }
+    // Both as the file holds them now (a file of an earlier version may not
+    // have indented its lines that begin as a report).
+    const auto details = [](const WideString& r) {
+        return ReportSectionText(Utf8ToWideStr(FileEntryOf(r)), ErrorDetailsSection);
+    };
+    const WideString words = details(earlier);
+    return words.empty() || words == details(report);
+}
+
 // Cuts the earlier report that the new one repeats (into `cut`, which lay
 // `cutBefore` bytes before the end); the new report gets its count. Only a
 // report's own "callstack crc" header line counts, never text in its sections.
+// An earlier report with words of the user that the new one does not carry
+// stays where it is.
 void CutDuplicate(std::string& file, WideString& report, const WideString& key, std::string& cut,
                   size_t& cutBefore)
 {
@@ -132,7 +153,10 @@ void CutDuplicate(std::string& file, WideString& report, const WideString& key, 
             continue;
         const WideString countText = ReportHeaderValue(old, u"count");
         const std::int64_t n = countText.empty() ? 1 : std::atoll(WideStrToUtf8(countText).c_str());
+        const bool keep = !CarriesUserWords(old, report);
         report = WithCount(report, (n > 0 ? n : 1) + 1);
+        if (keep)
+            return;
         cut = file.substr(start, end - start);
         file.erase(start, end - start);
         cutBefore = file.size() - start;

@@ -13,6 +13,12 @@ namespace krl {
 
 class TIKXSettings;
 
+// The parts of a report that hold the user's own words, written by the send
+// assistant's contact and details forms: two header fields and a section.
+inline constexpr const char16_t* ContactNameField = u"contact name";
+inline constexpr const char16_t* ContactEmailField = u"contact email";
+inline constexpr const char16_t* ErrorDetailsSection = u"error details";
+
 // The value of a header field: searched in the header block only (up to the
 // first empty line), the name followed by blanks and ":". Empty when absent.
 WideString ReportHeaderValue(const WideString& report, const WideString& name);
@@ -36,6 +42,10 @@ struct TSavedBugReport {
 
 // The new content of a bug-report file holding `old` once `report` is saved by
 // the settings' rules (duplicates counted, size trimmed, appended or first).
+// A repeat replaces the latest report it repeats only when it carries that
+// report's user's words (contact name and e-mail, error details) unchanged;
+// otherwise the earlier report stays beside it, so that the words the user
+// gave it reach the next send, and the repeat alone carries the new count.
 // A report of the file begins with "date/time" at the file's start or after an
 // empty line; a line of the report's sections that begins so is written
 // indented by a blank.
