@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
@@ -718,6 +719,85 @@ TEST_F(KrlBugReportFile, RefusedOrUnusableFileSendsTheReportToTheFallbackAndSays
     fs::remove(fallback);
     SetWindows(nullptr);
     SetJobFileGuard(nullptr);
+}
+
+// The file beside the program holds the reports of its owner only, and never
+// while it is read-only (the mode bits decide, also for the superuser): the
+// report goes to the user's fallback file, the file stays as it was, and the
+// user is told where the report went and why.
+TEST_F(KrlBugReportFile, ReadOnlyOrOthersFileBesideTheProgramIsLeftForTheFallback)
+{
+    const std::string name = "krl-owner-" + std::to_string(getpid()) + ".txt";
+    const fs::path place = fs::read_symlink("/proc/self/exe").parent_path() / name;
+    const fs::path fallback = WideStrToUtf8(FallbackBugReportFile(Utf8ToWideStr(name)));
+    const auto host = std::make_shared<TNotingHost>();
+    SetWindows(host);
+    const struct {
+        const char* what;
+        mode_t mode;
+        bool others; // given to another user (only the superuser can)
+        const char* told; // empty: saved in the place
+    } cases[] = {
+        {"the user's read-only file", 0444, false, "The file is read-only."},
+        {"the user's file, writable for the owner only", 0644, false, ""},
+        {"another user's file, writable for all", 0666, true, "The file belongs to another user."},
+        {"another user's read-only file", 0444, true, "The file belongs to another user."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(place);
+        fs::remove(fallback);
+        host->shown.clear();
+        std::ofstream(place, std::ios::binary) << "ro\n";
+        ASSERT_EQ(chmod(place.c_str(), c.mode), 0);
+        if (c.others && chown(place.c_str(), 65534, 65534) != 0) {
+            std::printf("[ skipped ] %s: a file cannot be given to another user here\n", c.what);
+            continue;
+        }
+        TExceptionFacts facts;
+        const IKXException report = TIKXException::NewExceptionReport(0, facts);
+        report->SetBugReportFile(Utf8ToWideStr(name));
+        report->SetShowSetting(TKXShowSetting::ssFullBox);
+        EXPECT_TRUE(SaveBugReportFile(u"", Utf8ToWideStr(Report(CrcA)), *report, true));
+        struct stat st {};
+        ASSERT_EQ(lstat(place.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        if (!*c.told) {
+            EXPECT_EQ(ReadFileBytes(place), "ro\n" + Report(CrcA) + "\r\n\r\n");
+            EXPECT_FALSE(fs::exists(fallback));
+            EXPECT_EQ(host->shown, std::vector<std::string>{});
+            continue;
+        }
+        EXPECT_EQ(ReadFileBytes(place), "ro\n");
+        EXPECT_EQ(st.st_uid, c.others ? 65534u : geteuid());
+        EXPECT_EQ(ReadFileBytes(fallback), Report(CrcA) + "\r\n\r\n");
+        ASSERT_EQ(host->shown.size(), 1u);
+        EXPECT_EQ(host->shown[0], "The bug report could not be saved to " + place.string() + ". " + c.told +
+                                      " It is saved to " + fallback.string() + " instead.");
+    }
+    fs::remove(place);
+    fs::remove(fallback);
+    SetWindows(nullptr);
+}
+
+// Whose the place of the file beside the program is: the file's owner's, or,
+// while there is no file, its folder's.
+TEST_F(KrlBugReportFile, OwnPlaceIsTheFilesOwnersOrWithoutFileTheFoldersOwners)
+{
+    fs::create_directories(folder / "mine");
+    fs::create_directories(folder / "theirs");
+    std::ofstream(folder / "mine" / "own.txt") << "x";
+    std::ofstream(folder / "mine" / "given.txt") << "x";
+    std::ofstream(folder / "theirs" / "own.txt") << "x";
+    EXPECT_TRUE(OwnBugReportPlace(Utf8ToWideStr((folder / "mine" / "own.txt").string())));
+    EXPECT_TRUE(OwnBugReportPlace(Utf8ToWideStr((folder / "mine" / "new.txt").string())));
+    if (chown((folder / "theirs").c_str(), 65534, 65534) != 0 ||
+        chown((folder / "mine" / "given.txt").c_str(), 65534, 65534) != 0)
+        GTEST_SKIP() << "files cannot be given to another user here";
+    EXPECT_FALSE(OwnBugReportPlace(Utf8ToWideStr((folder / "mine" / "given.txt").string())));
+    EXPECT_FALSE(OwnBugReportPlace(Utf8ToWideStr((folder / "theirs" / "new.txt").string())));
+    // A file of one's own in another's folder is one's own.
+    EXPECT_TRUE(OwnBugReportPlace(Utf8ToWideStr((folder / "theirs" / "own.txt").string())));
 }
 
 namespace {
