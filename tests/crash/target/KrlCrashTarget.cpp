@@ -877,6 +877,13 @@ int main(int argc, char** argv)
     }
     AppendLine("helper=" + std::to_string(krl::CrashHelperProcessId()) +
                " pid=" + std::to_string(getpid()));
+    if (Mode == "idle") {
+        // A program that just runs, until it is killed: "idle" once ready.
+        StartIdleReportWorker();
+        AppendLine("idle");
+        for (;;)
+            pause();
+    }
     if (Mode == "helpergone") {
         // The helper ends (killed); the crash that follows is still reported.
         const int helper = krl::CrashHelperProcessId();
