@@ -3,6 +3,7 @@
 #include "crash/KrlExceptInfo.h"
 #include "crash/KrlFields.h"
 #include "crash/KrlSettingsStore.h"
+#include "platform/ScopeGuards.h"
 
 #include <link.h>
 
@@ -222,21 +223,19 @@ bool TIKXSettings::SetPropStr(const AnsiString& name, const WideString& value)
     if (fields || attachments) {
         std::lock_guard lock(fListsLock);
         if (fields && fAddFields) {
-            fAddFields->Lock();
+            TLockedWhile locked(*fAddFields);
             fAddFields->ClearMesParent();
             while (fAddFields->GetItemCount() > 0)
                 fAddFields->Delete(0);
             FillFields(*fAddFields, value);
             fAddFields->SetMesParent(this);
-            fAddFields->Unlock();
         }
         if (attachments && fAddAttachs) {
-            fAddAttachs->Lock();
+            TLockedWhile locked(*fAddAttachs);
             fAddAttachs->ClearParent();
             fAddAttachs->Clear();
             FillAttachments(*fAddAttachs, value);
             fAddAttachs->SetParent(this);
-            fAddAttachs->Unlock();
         }
     }
     return true;
