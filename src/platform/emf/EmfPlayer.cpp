@@ -1,5 +1,6 @@
 #include "platform/emf/EmfPlayer.h"
 
+#include "platform/emf/EmfColors.h"
 #include "platform/emf/EmfPlayback.h"
 
 #include <algorithm>
@@ -41,6 +42,7 @@ bool EmfPlayer::play(const EmfReader& file, QPainter& painter, const QRectF& tar
         return false;
     }
     Playback playback(file, painter, target, m_textFallback);
+    playback.setBackgroundMode(m_initialBkMode);
     return playback.run(m_error, m_excessSaves);
 }
 
@@ -108,6 +110,7 @@ bool Playback::run(QString& error, int& excessSaves)
 
 QColor Playback::color(std::uint32_t ref) const
 {
+    ref = ResolveColorRef(ref);
     if ((ref >> 24) > 2)
         return Qt::black;
     return QColor(int(ref & 0xFF), int((ref >> 8) & 0xFF), int((ref >> 16) & 0xFF));
