@@ -298,7 +298,18 @@ bool Playback::record(const EmfRecord& r)
     case EMR_SETWINDOWEXTEX: case EMR_SETVIEWPORTEXTEX: case EMR_SETWINDOWORGEX: case EMR_SETVIEWPORTORGEX:
     case EMR_SETWORLDTRANSFORM: case EMR_MODIFYWORLDTRANSFORM:
         return mappingRecord(r);
-    case EMR_SETMAPMODE: s.mapMode = r.u32(8); mappingChanged(); break;
+    case EMR_SETMAPMODE: {
+        const std::uint32_t mode = r.u32(8);
+        // Entering the isotropic mode starts from the metric mapping (0.1 mm a unit,
+        // y upwards) until the recording sets extents of its own.
+        if (mode == MM_ISOTROPIC && s.mapMode != MM_ISOTROPIC) {
+            s.windowExt = QSize(2540, 2540);
+            s.viewportExt = QSize(int(std::lround(m_dpiX * 10)), -int(std::lround(m_dpiY * 10)));
+        }
+        s.mapMode = mode;
+        mappingChanged();
+        break;
+    }
     case EMR_SETBKMODE: s.bkMode = r.u32(8); break;
     case EMR_SETPOLYFILLMODE: s.polyFillMode = r.u32(8); break;
     case EMR_SETTEXTALIGN: s.textAlign = r.u32(8); break;
