@@ -9,7 +9,10 @@
 #include "app/ResourceLocalizer.h"
 #include "app/gui/PJWdwState.h"
 #include "app/gui/ScreenScaling.h"
+#include "app/gui/CalidrexVerwijderenBestandenVanLijst.h"
+#include "app/gui/DialogSupport.h"
 #include "app/gui/WerkbladInstellingen.h"
+#include "app/gui/WindowFrame.h"
 #include "platform/RegistryIni.h"
 #include "report_editor/CalidrexEditor.h"
 #include "report_editor/RichPreview.h"
@@ -154,6 +157,74 @@ TEST_F(WindowFrameRoad, RestoredDialogKeepsItsTitleBarWhereItWas)
             TRegistryIni reg(key);
             reg.WriteInteger(QString(), QStringLiteral("Left"), stored.x());
             reg.WriteInteger(QString(), QStringLiteral("Top"), stored.y());
+        }
+    }
+}
+
+// A separate window comes back where it was closed, however often it is opened
+// and closed, and whether it was closed maximised or not: the place stored
+// when it closes is the place it was restored to.
+TEST_F(WindowFrameRoad, SeparateWindowsKeepTheirStoredPlaceRoundAfterRound)
+{
+    StartProgram();
+    form->RecentFiles[0] = job; // the list to clear up
+    form->MRUGDisplay();
+    const struct {
+        const char* name;
+        const char* command;
+        QWidget** instance;
+    } windows[] = {
+        {"VerwijderenBestandenLijst", "Wissenlijst1", reinterpret_cast<QWidget**>(&VerwijderenBestandenLijst)},
+        {"Werkblad", "Achtergrondwerkblad1", reinterpret_cast<QWidget**>(&Werkblad)},
+    };
+    const QPoint stored(299, 180);
+    for (const auto& window : windows) {
+        for (const bool maximised : {false, true}) {
+            SCOPED_TRACE(std::string(window.name) + (maximised ? ", closed maximised" : ", closed normal"));
+            QString key;
+            for (int round = 1; round <= 10; ++round) {
+                SCOPED_TRACE(round);
+                Trigger(QString::fromLatin1(window.command));
+                ASSERT_TRUE(WaitFor([&] { return *window.instance && (*window.instance)->isVisible(); }));
+                QPointer<QWidget> shown = *window.instance;
+                ASSERT_TRUE(shown->isWindow());
+                auto* saver = shown->findChild<TPJRegWdwState*>(QStringLiteral("PJRegWdwState1"));
+                ASSERT_TRUE(saver);
+                key = saver->SubKey();
+                if (round > 1) {
+                    // Back where it was stored, frame and all.
+                    const QPoint expected = stored * Scale();
+                    const int slack = Scale() > 1 ? 2 : 0;
+                    EXPECT_TRUE(WaitFor([&] {
+                        return shown && (FrameOnScreen(shown->winId()).topLeft() - expected).manhattanLength() <= slack;
+                    }))
+                        << "frame at " << FrameOnScreen(shown->winId()).x() << ", " << FrameOnScreen(shown->winId()).y();
+                }
+                ASSERT_TRUE(WaitFor([&] { return shown && WindowFramed(shown); }));
+                if (maximised && round > 1) {
+                    const QRect normal = FrameOnScreen(shown->winId());
+                    shown->showMaximized();
+                    ASSERT_TRUE(WaitFor([&] { return shown && FrameOnScreen(shown->winId()) != normal; }))
+                        << "the window manager did not maximise the window";
+                    ASSERT_TRUE(WaitFor([&] { return shown && shown->isMaximized(); }));
+                    Settle();
+                    if (round == 2)
+                        SaveShot(Screen(), QStringLiteral("frame-maximised-") + QString::fromLatin1(window.name));
+                }
+                Settle();
+                qobject_cast<TCalidrexForm*>(shown.data())->CloseChecked();
+                ASSERT_TRUE(WaitFor([&] { return *window.instance == nullptr; }));
+                TRegistryIni reg(key);
+                if (round == 1) {
+                    // The user had left it here.
+                    reg.WriteInteger(QString(), QStringLiteral("Left"), stored.x());
+                    reg.WriteInteger(QString(), QStringLiteral("Top"), stored.y());
+                } else {
+                    EXPECT_EQ(QPoint(reg.ReadInteger(QString(), QStringLiteral("Left"), -1),
+                                     reg.ReadInteger(QString(), QStringLiteral("Top"), -1)),
+                              stored);
+                }
+            }
         }
     }
 }

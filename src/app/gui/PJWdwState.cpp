@@ -98,6 +98,17 @@ void TPJCustomWdwState::NoteNormalRect()
         fNormalRect = QRect(fFrame->pos(), fFrame->size());
 }
 
+// Noted once, when the window manager has framed the window in the normal
+// state: later moves may belong to a change of state already under way.
+void TPJCustomWdwState::NoteNormalFrame()
+{
+    QWidget* w = Target();
+    if (fNormalFrameKnown || !w || !w->isWindow() || StateOf(w) != 0 || w->isFullScreen() || !WindowFramed(w))
+        return;
+    fNormalFrameOffset = WindowFrameRect(w).topLeft() - w->geometry().topLeft();
+    fNormalFrameKnown = true;
+}
+
 bool TPJCustomWdwState::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == fFrame && fFrame) {
@@ -107,6 +118,16 @@ bool TPJCustomWdwState::eventFilter(QObject* watched, QEvent* event)
         return QObject::eventFilter(watched, event);
     }
     if (watched == fWindow) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Paint:
+        case QEvent::WindowActivate:
+            NoteNormalFrame();
+            break;
+        default:
+            break;
+        }
         if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
             WatchFrame();
         if (event->type() == QEvent::Show && !fFormShown) {
@@ -249,8 +270,9 @@ QRect TPJCustomWdwState::NormalRect() const
     if (w == fFrame)
         return fNormalRect.isValid() ? fNormalRect : current;
     if (w->normalGeometry().isValid()) {
-        // Normal geometry is of the client area; move it to the frame position.
-        const QPoint frameOffset = frame.topLeft() - w->geometry().topLeft();
+        // Normal geometry is of the client area; move it to the frame position,
+        // by the frame of the normal state where that is known.
+        const QPoint frameOffset = fNormalFrameKnown ? fNormalFrameOffset : frame.topLeft() - w->geometry().topLeft();
         return QRect(w->normalGeometry().topLeft() + frameOffset, w->normalGeometry().size());
     }
     return current;
