@@ -534,3 +534,43 @@ TEST_F(Input3DRoad, GeneratorCellsNotTypedIntoKeepTheirDigits)
     EXPECT_EQ(Model3D.LagenVorm.LaagsteWaarde[0], 0.123456);
     EXPECT_EQ(Model3D.LagenVorm.HoogsteWaarde[0], 0.7);
 }
+
+// The category generator keeps the state the user gave it: maximised, "Generate
+// all" shows the picture over it and leaves it maximised, round after round;
+// its texts are spelt right ("Active material category no.:").
+TEST_F(Input3DRoad, GeneratorMaximisedStaysMaximisedAfterGenerateAll)
+{
+    StartProgram({job});
+    if (DutchTexts)
+        Trigger(QStringLiteral("UitvoerNEDERLANDS1"));
+    TGeometrie3D* geometry = OpenGeometry();
+    ASSERT_TRUE(geometry);
+    TGeneratieCategorien* generator = OpenGenerator(geometry);
+    ASSERT_TRUE(generator);
+    EXPECT_EQ(generator->Label4->text().toStdString(), "Active material category no.:");
+    auto* frame = qobject_cast<QMdiSubWindow*>(generator->parentWidget());
+    ASSERT_TRUE(frame);
+    frame->showMaximized();
+    ASSERT_TRUE(WaitFor([frame] { return frame->isMaximized(); }));
+    Settle();
+
+    messages->Answer(mrNo);
+    generator->Edit1->setText(QStringLiteral("7"));
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        const TPlotGeometrie3D* before = PlotGeometrie3D;
+        Click(generator->BitBtn12, generator->BitBtn12->rect().center());
+        ASSERT_TRUE(WaitFor([before] { return PlotGeometrie3D != nullptr && PlotGeometrie3D != before &&
+                                              PlotGeometrie3D->Opened(); },
+                            60000));
+        Settle();
+        SaveShot(Screen(), QStringLiteral("input3d-generator-maximised-generate-all-%1").arg(round));
+        ASSERT_EQ(GeneratieCategorien, generator);
+        EXPECT_TRUE(frame->isMaximized()) << "the generator came back at " << frame->x() << ", " << frame->y() << ", "
+                                          << frame->width() << " x " << frame->height();
+        ExpectInFront(PlotGeometrie3D, "the picture");
+        auto* picture = qobject_cast<QMdiSubWindow*>(PlotGeometrie3D->parentWidget());
+        ASSERT_TRUE(picture);
+        EXPECT_FALSE(picture->isMaximized()) << "the picture hides the generator wholly";
+    }
+}
