@@ -610,10 +610,11 @@ void CheckVolumes3D(TFirstFault& f)
     };
     categories(PrismCount, m.NVolumes8Point, PrismCategory, m.PrismaVormCategorie);
     for (size_t v = 0; v < m.PrismaVorm.size() && v < size_t(std::max(m.NVolumes8Point, 0)); ++v)
-        for (const VectorType& corner : m.PrismaVorm[v])
+        for (const VectorType& corner : m.PrismaVorm[v]) {
+            const double coordinates[3] = {corner.x, corner.y, corner.z};
             for (int axis = 0; axis < 3; ++axis)
-                f.Check(JobField(CornerPoints, int(v) + 1),
-                        VolumeCornerFault(axis == 0 ? corner.x : axis == 1 ? corner.y : corner.z, axis));
+                f.Check(JobField(CornerPoints, int(v) + 1), VolumeCornerFault(coordinates[axis], axis));
+        }
     categories(CylinderCount, m.NVolumesCilinder, CylinderCategory, m.CilinderCategorie);
     categories(LayerVolumeCount, m.NVolumesLagen, LayerVolumeCategory, m.LagenVormCategorie);
     // The axis a layer volume lies across: 0 x, 1 y, 2 z; any other would

@@ -256,7 +256,9 @@ bool CheckVolumes8()
                 if (reason.isEmpty())
                     continue;
                 LocalizedMessageDlg(T(TextVolume8No) + N(qint64(v) + 1) +
-                                        T(TextVolume8Corner).arg(qint64(p) + 1).arg(QString(QLatin1Char("XYZ"[axis])), reason),
+                                        T(TextVolume8Corner)
+                                            .arg(qint64(p) + 1)
+                                            .arg(QString(QLatin1Char("XYZ"[axis])), reason),
                                     mtError, mbOK);
                 return false;
             }

@@ -21,6 +21,8 @@
 #include <QLocale>
 #include <QMap>
 #include <QMimeDatabase>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QAbstractButton>
 #include <QTreeView>

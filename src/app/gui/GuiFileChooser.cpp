@@ -3,26 +3,26 @@
 #include "app/CalidrexDecla.h"
 #include "app/gui/ChildWindows.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFileSystemModel>
-#include <QApplication>
-#include <QEvent>
+#include <QHash>
 #include <QIdentityProxyModel>
+#include <QMimeDatabase>
 #include <QMimeType>
 #include <QModelIndex>
-#include <QVariant>
-#include <QHash>
-#include <QMimeDatabase>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTimer>
 #include <QTreeView>
+#include <QVariant>
 #include <QXmlStreamReader>
 
 #include <utility>
@@ -127,8 +127,7 @@ private:
 // before the dialog was seen does not matter.
 class TFileTypesColumn final : public QIdentityProxyModel {
 public:
-    explicit TFileTypesColumn(QObject* parent)
-        : QIdentityProxyModel(parent)
+    explicit TFileTypesColumn(QObject* parent) : QIdentityProxyModel(parent)
     {
         setObjectName(QStringLiteral("FileTypesInLanguage"));
     }
@@ -139,7 +138,8 @@ public:
         if (role == Qt::DisplayRole && index.column() == TypeColumn && files) {
             const QModelIndex source = mapToSource(index);
             if (!files->isDir(source)) {
-                const QString comment = MimeComment(TypeOf(files->fileInfo(source)), DutchTexts ? QStringLiteral("nl") : QString());
+                const QString comment = MimeComment(TypeOf(files->fileInfo(source)),
+                                                    DutchTexts ? QStringLiteral("nl") : QString());
                 if (!comment.isEmpty())
                     return comment;
             }

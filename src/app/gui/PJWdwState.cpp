@@ -272,7 +272,8 @@ QRect TPJCustomWdwState::NormalRect() const
     if (w->normalGeometry().isValid()) {
         // Normal geometry is of the client area; move it to the frame position,
         // by the frame of the normal state where that is known.
-        const QPoint frameOffset = fNormalFrameKnown ? fNormalFrameOffset : frame.topLeft() - w->geometry().topLeft();
+        const QPoint frameOffset =
+            fNormalFrameKnown ? fNormalFrameOffset : frame.topLeft() - w->geometry().topLeft();
         return QRect(w->normalGeometry().topLeft() + frameOffset, w->normalGeometry().size());
     }
     return current;

@@ -147,9 +147,11 @@ void TPlotGeometrie3D::PlaceBesideOpener()
             frame->showNormal();
         // A picture that would hide the whole opener (its place was taken while
         // the workspace had it maximised) takes the right half of the workspace.
-        if (area && frame->width() >= area->viewport()->width() && frame->height() >= area->viewport()->height()) {
+        if (area && frame->width() >= area->viewport()->width() &&
+            frame->height() >= area->viewport()->height()) {
             const QSize room = area->viewport()->size();
-            const int width = std::min(room.width(), std::max(room.width() / 2, frame->minimumSizeHint().width()));
+            const int width =
+                std::min(room.width(), std::max(room.width() / 2, frame->minimumSizeHint().width()));
             frame->setGeometry(room.width() - width, 0, width, room.height());
         }
         frame->raise();
