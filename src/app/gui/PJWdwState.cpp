@@ -16,6 +16,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <optional>
+
 namespace {
 
 int StateOf(const QWidget* w)
@@ -265,8 +267,13 @@ QRect TPJCustomWdwState::NormalRect() const
     // A separate window's place is its frame's, as the window manager tells it.
     const QRect frame = WindowFrameRect(w);
     const QRect current(frame.topLeft(), w->size());
-    if (StateOf(w) == 0)
+    if (StateOf(w) == 0) {
+        // A frame not yet at the place it was given (the window manager has not
+        // framed the window yet) stands there as far as the window is concerned.
+        if (const std::optional<QPoint> pending = PendingFramePlace(w))
+            return QRect(*pending, w->size());
         return current;
+    }
     if (w == fFrame)
         return fNormalRect.isValid() ? fNormalRect : current;
     if (w->normalGeometry().isValid()) {
