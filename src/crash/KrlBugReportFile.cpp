@@ -3,6 +3,7 @@
 #include "crash/KrlReport.h"
 #include "crash/KrlTools.h"
 #include "crash/KrlWindows.h"
+#include "platform/ReadOnlyFile.h"
 #include "platform/SaveFile.h"
 
 #include <QString>
@@ -117,9 +118,30 @@ WideString WithCount(const WideString& report, std::int64_t count)
     return report.substr(0, lineEnd) + line + report.substr(lineEnd);
 }
 
+// True when the new report (as the file will hold it) carries every word the
+// user gave the earlier one: its contact fields and error details are empty
+// there or the same in the new report.
+bool CarriesUserWords(const WideString& earlier, const WideString& report)
+{
+    for (const char16_t* name : {ContactNameField, ContactEmailField}) {
+        const WideString value = ReportHeaderValue(earlier, name);
+        if (!value.empty() && value != ReportHeaderValue(report, name))
+            return false;
+    }
+    // Both as the file holds them now (a file of an earlier version may not
+    // have indented its lines that begin as a report).
+    const auto details = [](const WideString& r) {
+        return ReportSectionText(Utf8ToWideStr(FileEntryOf(r)), ErrorDetailsSection);
+    };
+    const WideString words = details(earlier);
+    return words.empty() || words == details(report);
+}
+
 // Cuts the earlier report that the new one repeats (into `cut`, which lay
 // `cutBefore` bytes before the end); the new report gets its count. Only a
 // report's own "callstack crc" header line counts, never text in its sections.
+// An earlier report with words of the user that the new one does not carry
+// stays where it is.
 void CutDuplicate(std::string& file, WideString& report, const WideString& key, std::string& cut,
                   size_t& cutBefore)
 {
@@ -132,7 +154,10 @@ void CutDuplicate(std::string& file, WideString& report, const WideString& key, 
             continue;
         const WideString countText = ReportHeaderValue(old, u"count");
         const std::int64_t n = countText.empty() ? 1 : std::atoll(WideStrToUtf8(countText).c_str());
+        const bool keep = !CarriesUserWords(old, report);
         report = WithCount(report, (n > 0 ? n : 1) + 1);
+        if (keep)
+            return;
         cut = file.substr(start, end - start);
         file.erase(start, end - start);
         cutBefore = file.size() - start;
@@ -194,7 +219,7 @@ private:
     int fFd = -1;
 };
 
-enum class TRewrite { Written, Unusable, Failed, Refused };
+enum class TRewrite { Written, Unusable, Failed, Refused, NotOwn };
 
 // The temporary file of a save: the file's name, this mark and six letters
 // and digits that the file takes from its own identity (device and inode).
@@ -318,8 +343,8 @@ bool ReadOldFile(const std::string& path, std::string& old, mode_t& mode)
     if (fd < 0)
         return errno == ENOENT;
     struct stat st {};
-    bool ok = fstat(fd, &st) == 0 && faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) == 0 &&
-              ReadAllFrom(fd, old);
+    bool ok = fstat(fd, &st) == 0 && faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) == 0 &&
+              !FileIsReadOnly(path.c_str(), st) && ReadAllFrom(fd, old);
     mode = st.st_mode & 07777;
     close(fd);
     return ok;
@@ -470,7 +495,21 @@ bool BugReportFileUsable(const WideString& path)
     const std::string name = WideStrToUtf8(path);
     struct stat st {};
     return lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-           faccessat(AT_FDCWD, name.c_str(), R_OK | W_OK, AT_EACCESS) == 0;
+           faccessat(AT_FDCWD, name.c_str(), R_OK, AT_EACCESS) == 0 && !FileIsReadOnly(name.c_str(), st);
+}
+
+bool OwnBugReportPlace(const WideString& path)
+{
+    const std::string name = WideStrToUtf8(path);
+    struct stat st {};
+    if (lstat(name.c_str(), &st) == 0)
+        return st.st_uid == geteuid();
+    if (errno != ENOENT)
+        return false;
+    WideString folder = FolderOfPath(path);
+    while (folder.size() > 1 && (folder.back() == u'/' || folder.back() == u'\\'))
+        folder.pop_back();
+    return stat(WideStrToUtf8(folder.empty() ? u"." : folder).c_str(), &st) == 0 && st.st_uid == geteuid();
 }
 
 namespace {
@@ -481,6 +520,11 @@ WideString SaveFault(const WideString& name, TRewrite result)
 {
     if (result == TRewrite::Refused)
         return u"Bug reports are never written into a job, a job's report or a settings file of the program.";
+    if (result == TRewrite::NotOwn) {
+        struct stat st {};
+        return lstat(WideStrToUtf8(name).c_str(), &st) == 0 ? u"The file belongs to another user."
+                                                             : u"Its folder belongs to another user.";
+    }
     const QString fault = SaveTargetFault(QString::fromStdU16String(name));
     if (!fault.isEmpty())
         return fault.toStdU16String();
@@ -540,12 +584,15 @@ bool SaveBugReportFile(const WideString& fileName, const WideString& report, TIK
                 return false;
         }
     }
-    TRewrite result = CreateFolderChain(name) ? RewriteFile(WideStrToUtf8(name), report, settings, saved)
-                                              : TRewrite::Unusable;
     // A file the caller named is that file or none; the file of the setting,
     // or one the user chose, has the fallback when the setting names no folder:
     // whatever kept the report out of it (a refusal too), it goes there.
     const bool fallback = fileName.empty() && setting.find_first_of(u"/\\") == WideString::npos;
+    // The setting's file beside the program holds the reports of its owner
+    // only: another user's go to that user's own fallback file.
+    TRewrite result = fallback && automatic && !OwnBugReportPlace(name) ? TRewrite::NotOwn
+                      : CreateFolderChain(name) ? RewriteFile(WideStrToUtf8(name), report, settings, saved)
+                                                : TRewrite::Unusable;
     if (result != TRewrite::Written && fallback) {
         const WideString meant = name;
         const WideString why = SaveFault(meant, result);

@@ -13,6 +13,12 @@ namespace krl {
 
 class TIKXSettings;
 
+// The parts of a report that hold the user's own words, written by the send
+// assistant's contact and details forms: two header fields and a section.
+inline constexpr const char16_t* ContactNameField = u"contact name";
+inline constexpr const char16_t* ContactEmailField = u"contact email";
+inline constexpr const char16_t* ErrorDetailsSection = u"error details";
+
 // The value of a header field: searched in the header block only (up to the
 // first empty line), the name followed by blanks and ":". Empty when absent.
 WideString ReportHeaderValue(const WideString& report, const WideString& name);
@@ -36,6 +42,10 @@ struct TSavedBugReport {
 
 // The new content of a bug-report file holding `old` once `report` is saved by
 // the settings' rules (duplicates counted, size trimmed, appended or first).
+// A repeat replaces the latest report it repeats only when it carries that
+// report's user's words (contact name and e-mail, error details) unchanged;
+// otherwise the earlier report stays beside it, so that the words the user
+// gave it reach the next send, and the repeat alone carries the new count.
 // A report of the file begins with "date/time" at the file's start or after an
 // empty line; a line of the report's sections that begins so is written
 // indented by a blank.
@@ -49,6 +59,8 @@ std::string MergeBugReport(const std::string& old, const WideString& report, TIK
 // its folder. A file that cannot be used (no regular file, a link, not
 // readable or writable, its folder refusing new files) or that saves are
 // refused (a job's, one of the program's settings files) is left as it is.
+// The setting's file beside the program is used only when it is the user's
+// own (OwnBugReportPlace).
 // Then a save into the setting's file or the user's choice goes on to the
 // fallback file when the BugRepFile setting names no folder, and tells where
 // the report went (on standard error; in a box when the user chose the file or
@@ -72,8 +84,15 @@ bool ResaveBugReport(TSavedBugReport& saved, const WideString& report, TIKXSetti
 // names cannot be used in the program's folder: the user's configuration
 // folder, a folder named after the program, the setting (":" made ".").
 WideString FallbackBugReportFile(const WideString& setting);
-// True when the path names a regular file (no link) that can be read and written.
+// True when the path names a regular file (no link) that can be read and
+// written; a file without the write bit that applies is read-only, also for
+// the superuser.
 bool BugReportFileUsable(const WideString& path);
+// True when the file beside the program (a BugRepFile setting without folder)
+// may hold this user's reports: the file belongs to the user running the
+// program, or, when it is not there yet, its folder does. Otherwise the
+// user's reports go to the fallback file, one file per user.
+bool OwnBugReportPlace(const WideString& path);
 
 // A bug-report file as it was read for sending: its content and what tells
 // this state of the file from any later one.

@@ -495,6 +495,9 @@ bool THttp::Post(const WideString& mailFrom, const THttpFields& fields, const st
 {
     AnsiString reply;
     const bool ok = InternalPost(FPath, mailFrom, files, fields, reply, true, true);
+    // What the script answered, also with a status that failed the upload.
+    if (!ok)
+        reply = FFailedReply;
     ReplaceReplyEntities(reply);
     HttpLastPostReply = reply;
     return ok;
@@ -556,6 +559,7 @@ bool THttp::perform(const AnsiString& path, const std::vector<TBodySegment>* bod
 {
     reply.clear();
     FStatus = 0;
+    FFailedReply.clear();
     curlCode = CURLE_OK;
     CURL* curl = curl_easy_init();
     if (!curl) {
@@ -680,6 +684,8 @@ bool THttp::perform(const AnsiString& path, const std::vector<TBodySegment>* bod
     // A 5xx tells why in its status text (HTTP/2 has none).
     SetLastErrorStr(status >= 500 && status <= 599 && !head.statusText.empty() ? head.statusText
                                                                               : "HTTP status " + std::to_string(status));
+    // The server's own words may follow: the caller reads them there.
+    FFailedReply = std::move(reply);
     reply.clear();
     return false;
 }

@@ -122,6 +122,10 @@ public:
     // A request with a body of its own (XML calls, form posts).
     bool PostRaw(const AnsiString& path, const std::string& body, const AnsiString& contentType, AnsiString& reply);
     int lastStatus() const { return FStatus; }
+    // The body of the last reply whose status made its request fail (a server
+    // may tell its own reason there: a SOAP or XML-RPC fault, a tracker's
+    // error, a script's text); empty after any other request.
+    const AnsiString& failedReply() const { return FFailedReply; }
     const std::string& lastError() const { return FLastErrorStr; }
     // Record a reason; both also set HttpLastError and HttpLastErrorText.
     void SetLastErrorNo(int code, const std::string& text);
@@ -152,6 +156,7 @@ private:
     std::string FUser;
     std::string FPassword;
     int FStatus = 0;
+    AnsiString FFailedReply;
     int FLastErrorNo = 0;
     std::string FLastErrorStr;
     bool FProxyDone = false;

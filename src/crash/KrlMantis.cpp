@@ -146,13 +146,14 @@ bool TTrackerClient::MantisCall(const AnsiString& method, AnsiString& reply, boo
     if (file)
         body += Typed("content", "xsd:base64Binary", Base64EncodeStr(*file));
     body += "</ns1:" + method + ">" + ns2 + "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
-    if (!fHttp.PostRaw(fHttp.basePath() + FScript, body, "text/xml", reply) || reply.empty()) {
-        reply.clear();
-        return false;
-    }
-    if (!ExtractXml(reply, "<return").empty())
+    const bool sent = fHttp.PostRaw(fHttp.basePath() + FScript, body, "text/xml", reply);
+    if (sent && !ExtractXml(reply, "<return").empty())
         return true;
-    fHttp.SetLastErrorStr(WideStrToUtf8(XmlText(ExtractXml(reply, "<faultstring"))));
+    // A fault tells its reason whatever the status it came with (SOAP servers
+    // send theirs with 500).
+    const AnsiString fault = ExtractXml(sent ? reply : fHttp.failedReply(), "<faultstring");
+    if (!fault.empty() || (sent && !reply.empty()))
+        fHttp.SetLastErrorStr(WideStrToUtf8(XmlText(fault)));
     reply.clear();
     return false;
 }

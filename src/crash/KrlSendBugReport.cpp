@@ -84,7 +84,7 @@ TReportCopy MakeReportCopy(TIKXSettings& settings, const WideString& report)
     const auto refused = [](const WideString& file) {
         return !JobFileSaveFault(QString::fromStdU16String(file)).isEmpty();
     };
-    if ((!BugReportFileUsable(path) || refused(path)) && fallback)
+    if ((!BugReportFileUsable(path) || refused(path) || !OwnBugReportPlace(path)) && fallback)
         path = FallbackBugReportFile(setting);
     const bool readable = !refused(path);
     WideString copy = BugReportTempFile(FileNameOfPath(path));

@@ -333,11 +333,15 @@ bool TSmtp::SendMail(const TMailMessage& message, const TAttachmentProgress& pro
     if (!FAuthOk)
         return false;
     AnsiString reply;
-    if (!Transact("MAIL FROM:" + EncodeMailAddress(message.sender, false), "250", reply))
+    // A refusal keeps the server's own reason.
+    if (!Transact("MAIL FROM:" + EncodeMailAddress(message.sender, false), "250", reply)) {
+        FLastErrorStr = "MAIL FROM failed (" + FirstLine(reply) + ")";
         return false;
+    }
     WideString list = message.recipients;
     NormalizeAddressList(list);
     int accepted = 0;
+    AnsiString refusal;
     size_t start = 0;
     while (start <= list.size()) {
         size_t end = list.find(u',', start);
@@ -345,16 +349,26 @@ bool TSmtp::SendMail(const TMailMessage& message, const TAttachmentProgress& pro
             end = list.size();
         WideString address = TrimmedW(list.substr(start, end - start));
         AnsiString encoded = EncodeMailAddress(address, false);
-        if (!address.empty() && !encoded.empty() && Transact("RCPT TO:" + encoded, "250", reply))
-            ++accepted;
+        if (!address.empty() && !encoded.empty()) {
+            if (Transact("RCPT TO:" + encoded, "250", reply))
+                ++accepted;
+            else if (refusal.empty())
+                refusal = "RCPT TO failed (" + FirstLine(reply) + ")";
+        }
         start = end + 1;
     }
-    if (accepted == 0)
+    if (accepted == 0) {
+        FLastErrorStr = refusal.empty() ? AnsiString("No recipient") : refusal;
         return false;
+    }
     std::vector<std::pair<size_t, size_t>> attachments;
     AnsiString text = ComposeMailMessage(message, &attachments);
-    if (text.empty() || !Transact("DATA", "354", reply))
+    if (text.empty())
         return false;
+    if (!Transact("DATA", "354", reply)) {
+        FLastErrorStr = "DATA failed (" + FirstLine(reply) + ")";
+        return false;
+    }
     FFinalNeeded = true;
     // Each piece starts a line. Base64 lines never start with a dot.
     size_t done = 0;
@@ -387,6 +401,8 @@ bool TSmtp::Finalize()
     if (FFinalNeeded && !FFinalDone) {
         FFinalDone = true;
         result = Transact("\r\n.", "250", reply);
+        if (!result)
+            FLastErrorStr = "The message was not accepted (" + FirstLine(reply) + ")";
     }
     // The mail is the server's once it took the data: what QUIT gets does not
     // undo that (a sender who thought otherwise would deliver it twice).

@@ -49,16 +49,15 @@ bool TTrackerClient::FogBugzCall(const AnsiString& command, AnsiString& reply, c
     // A logon goes as a form post, so that the password is in no URL or log.
     const bool ok = post ? fHttp.PostRaw(script, query, "application/x-www-form-urlencoded", reply)
                          : fHttp.Get(script + "?" + query, reply);
-    if (!ok)
+    // The tracker's error tells the reason, also when it came with a failing status.
+    const WideString error = XmlText(ExtractXml(ok ? reply : fHttp.failedReply(), "<error"));
+    if (!error.empty()) {
+        fHttp.SetLastErrorStr(WideStrToUtf8(error));
         reply.clear();
-    if (!reply.empty()) {
-        const WideString error = XmlText(ExtractXml(reply, "<error"));
-        if (!error.empty()) {
-            fHttp.SetLastErrorStr(WideStrToUtf8(error));
-            reply.clear();
-        } else {
-            reply = ExtractXml(reply, "<response>");
-        }
+    } else if (!ok) {
+        reply.clear();
+    } else if (!reply.empty()) {
+        reply = ExtractXml(reply, "<response>");
     }
     return !reply.empty();
 }
@@ -179,15 +178,18 @@ bool TTrackerClient::BugZillaCall(const AnsiString& method, AnsiString& reply, b
         body += "<member><name>data</name><value><base64>" + Base64EncodeStr(*file) + "</base64></value></member>";
     body += "</struct></value></param></params></methodCall>";
     const bool sent = fHttp.PostRaw(fHttp.basePath() + FScript, body, "text/xml", reply);
-    if (!sent || reply.empty())
-        return false;
-    const AnsiString value = ExtractXml(reply, "<methodResponse>|<params>|<value>");
-    if (!value.empty()) {
-        reply = value;
-        return true;
+    if (sent && !reply.empty()) {
+        const AnsiString value = ExtractXml(reply, "<methodResponse>|<params>|<value>");
+        if (!value.empty()) {
+            reply = value;
+            return true;
+        }
     }
-    const AnsiString fault = ExtractXml(reply, "<fault>|<member>", 0, "name", "faultString");
-    fHttp.SetLastErrorStr(WideStrToUtf8(XmlText(ExtractXml(fault, "<string>"))));
+    // A fault tells its reason whatever the status it came with.
+    const AnsiString& answer = sent ? reply : fHttp.failedReply();
+    const AnsiString fault = ExtractXml(answer, "<fault>|<member>", 0, "name", "faultString");
+    if (!fault.empty() || (sent && !reply.empty()))
+        fHttp.SetLastErrorStr(WideStrToUtf8(XmlText(ExtractXml(fault, "<string>"))));
     reply.clear();
     return false;
 }

@@ -1,6 +1,7 @@
 #include "platform/SaveFile.h"
 
 #include "platform/PathBytes.h"
+#include "platform/ReadOnlyFile.h"
 #include "platform/RegularFile.h"
 #include "platform/TerminationCleanup.h"
 
@@ -72,8 +73,7 @@ TSaveRefusal TargetRefusal(const QString& path, TSaveName name, QString& jobFaul
     if (name == TSaveName::Made && IsLinkPath(path))
         return TSaveRefusal::None;
     // The mode bits count also for the superuser, whom access() lets write anything.
-    const QByteArray bytes = PathToBytes(path);
-    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(bytes.constData(), W_OK) != 0)
+    if (FileIsReadOnly(PathToBytes(path).constData(), st))
         return TSaveRefusal::ReadOnly;
     return TSaveRefusal::None;
 }

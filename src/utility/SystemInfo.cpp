@@ -2,6 +2,7 @@
 
 #include "utility/CodePage1252.h"
 #include "utility/DateTime.h"
+#include "platform/ReadOnlyFile.h"
 
 #include <array>
 #include <cerrno>
@@ -520,11 +521,7 @@ std::string ReplaceableFileTarget(const std::string& fileName, int& error)
         error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         return {};
     }
-    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-        error = EACCES;
-        return {};
-    }
-    if (::access(target.c_str(), W_OK) != 0) {
+    if (FileIsReadOnly(target.c_str(), st)) {
         error = errno;
         return {};
     }
@@ -583,7 +580,8 @@ TFindFiles FindFilesFromSearch(const std::string& folder, const std::filesystem:
         f.Attr |= 0x10;
     else
         f.Size = static_cast<std::int64_t>(e.file_size(ec));
-    if (access(e.path().c_str(), W_OK) != 0)
+    struct stat st {};
+    if (::stat(e.path().c_str(), &st) != 0 || FileIsReadOnly(e.path().c_str(), st))
         f.Attr |= 0x01;
     f.Timestamp = FileWriteDateTime(e.path().string());
     return f;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
@@ -199,9 +200,9 @@ TEST_F(KrlBugReportFile, RepeatIsKnownOnlyByAWholeCallstackCrc)
 }
 
 // Error details in which the user pasted an old report: its lines never read
-// as a report of their own, so repeats of the crash still replace the whole
-// report, and files of earlier versions, whose details were not indented, are
-// read the same way.
+// as a report of their own, so repeats of the crash (with the same details)
+// still replace the whole report, and files of earlier versions, whose
+// details were not indented, are read the same way.
 TEST_F(KrlBugReportFile, PastedReportInTheDetailsIsNoReportOfItsOwn)
 {
     const std::string crc = "$0ba7e957, $526d5754, $00000000";
@@ -226,10 +227,11 @@ TEST_F(KrlBugReportFile, PastedReportInTheDetailsIsNoReportOfItsOwn)
             indented.insert(indented.find("\ndate/time          : 2020") + 1, " ");
             EXPECT_EQ(ReadFileBytes(file), other + "\r\n\r\n" + indented + "\r\n\r\n");
         }
-        const std::string repeat = ReportWithDetails(crc, "", c.keepEmptyLines);
-        ASSERT_TRUE(Save(repeat));
-        ASSERT_TRUE(Save(repeat));
-        EXPECT_EQ(ReadFileBytes(file), other + "\r\n\r\n" + Counted(repeat, 3) + "\r\n\r\n");
+        ASSERT_TRUE(Save(withDetails));
+        ASSERT_TRUE(Save(withDetails));
+        std::string indented = withDetails;
+        indented.insert(indented.find("\ndate/time          : 2020") + 1, " ");
+        EXPECT_EQ(ReadFileBytes(file), other + "\r\n\r\n" + Counted(indented, 3) + "\r\n\r\n");
     }
 }
 
@@ -242,6 +244,75 @@ TEST_F(KrlBugReportFile, TypedCrcLineIsNoRepeat)
     ASSERT_TRUE(Save(typed));
     ASSERT_TRUE(Save(Report(CrcA)));
     EXPECT_EQ(ReadFileBytes(file), typed + "\r\n\r\n" + Report(CrcA) + "\r\n\r\n");
+}
+
+// The words a user gave a report in the send assistant: contact name and
+// e-mail (header fields) and the error details (a section of its own).
+struct TUserWords {
+    std::string name, email, details;
+};
+
+// A report of the crash CrcA as the report object writes it, with the user's words.
+std::string ReportWithWords(const TUserWords& w)
+{
+    IKXFields header = CreateFieldList(), sections = CreateFieldList();
+    header->AcceptData();
+    sections->AcceptData();
+    header->Add(u"date/time", u"2024-03-05, 07:08:09, 45ms");
+    header->Add(u"executable", u"calidrex");
+    header->Add(u"version", u"1.0");
+    header->Add(u"callstack crc", Utf8ToWideStr(CrcA));
+    header->Add(u"exception class", u"EAccessViolation");
+    if (!w.name.empty())
+        header->Add(u"contact name", Utf8ToWideStr(w.name));
+    if (!w.email.empty())
+        header->Add(u"contact email", Utf8ToWideStr(w.email));
+    if (!w.details.empty())
+        sections->Add(u"error details", Utf8ToWideStr(w.details));
+    sections->Add(u"main thread ($1a2c)", u"00401000 calidrex main");
+    return WideStrToUtf8(FormatReportText(*header, *sections, false));
+}
+
+// A repeat replaces the report it repeats only when nothing of what the user
+// wrote there would be lost: an earlier report whose contact name, e-mail or
+// error details the repeat does not carry stays beside it (the repeat alone
+// counts), and a later repeat replaces the repeat, never those words.
+TEST_F(KrlBugReportFile, RepeatKeepsTheUserWordsOfTheReportItRepeats)
+{
+    const TUserWords none, jan{"Jan Smit", "jan@example.org", "Saving twice\nthen it failed"};
+    struct Case {
+        const char* name;
+        TUserWords earlier, repeat;
+        bool kept; // the earlier report stays beside the repeat
+    };
+    const Case cases[] = {
+        {"all words, a repeat without", jan, none, true},
+        {"contact only", {"Jan Smit", "jan@example.org", ""}, none, true},
+        {"e-mail only", {"", "jan@example.org", ""}, none, true},
+        {"details only", {"", "", "Saving twice"}, none, true},
+        {"other details", jan, {"Jan Smit", "jan@example.org", "Printing"}, true},
+        {"other name", jan, {"J. Smit", "jan@example.org", jan.details}, true},
+        {"the same words", jan, jan, false},
+        {"words only in the repeat", none, jan, false},
+        {"no words", none, none, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder);
+        const std::string other = Report("$aaaaaaaa, $bbbbbbbb, $cccccccc");
+        const std::string earlier = ReportWithWords(c.earlier), repeat = ReportWithWords(c.repeat);
+        ASSERT_TRUE(Save(earlier));
+        ASSERT_TRUE(Save(other));
+        ASSERT_TRUE(Save(repeat));
+        const std::string kept = c.kept ? earlier + "\r\n\r\n" : std::string();
+        EXPECT_EQ(ReadFileBytes(file), kept + other + "\r\n\r\n" + Counted(repeat, 2) + "\r\n\r\n");
+        // A third time, without words: the repeat goes, the words stay.
+        ASSERT_TRUE(Save(ReportWithWords(none)));
+        const std::string third = ReportWithWords(none);
+        const bool repeatHasWords = !(c.repeat.name + c.repeat.email + c.repeat.details).empty();
+        const std::string repeatKept = repeatHasWords ? Counted(repeat, 2) + "\r\n\r\n" : std::string();
+        EXPECT_EQ(ReadFileBytes(file), kept + other + "\r\n\r\n" + repeatKept + Counted(third, 3) + "\r\n\r\n");
+    }
 }
 
 // A report taken out again leaves the file as it was before the save: a
@@ -648,6 +719,85 @@ TEST_F(KrlBugReportFile, RefusedOrUnusableFileSendsTheReportToTheFallbackAndSays
     fs::remove(fallback);
     SetWindows(nullptr);
     SetJobFileGuard(nullptr);
+}
+
+// The file beside the program holds the reports of its owner only, and never
+// while it is read-only (the mode bits decide, also for the superuser): the
+// report goes to the user's fallback file, the file stays as it was, and the
+// user is told where the report went and why.
+TEST_F(KrlBugReportFile, ReadOnlyOrOthersFileBesideTheProgramIsLeftForTheFallback)
+{
+    const std::string name = "krl-owner-" + std::to_string(getpid()) + ".txt";
+    const fs::path place = fs::read_symlink("/proc/self/exe").parent_path() / name;
+    const fs::path fallback = WideStrToUtf8(FallbackBugReportFile(Utf8ToWideStr(name)));
+    const auto host = std::make_shared<TNotingHost>();
+    SetWindows(host);
+    const struct {
+        const char* what;
+        mode_t mode;
+        bool others; // given to another user (only the superuser can)
+        const char* told; // empty: saved in the place
+    } cases[] = {
+        {"the user's read-only file", 0444, false, "The file is read-only."},
+        {"the user's file, writable for the owner only", 0644, false, ""},
+        {"another user's file, writable for all", 0666, true, "The file belongs to another user."},
+        {"another user's read-only file", 0444, true, "The file belongs to another user."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(place);
+        fs::remove(fallback);
+        host->shown.clear();
+        std::ofstream(place, std::ios::binary) << "ro\n";
+        ASSERT_EQ(chmod(place.c_str(), c.mode), 0);
+        if (c.others && chown(place.c_str(), 65534, 65534) != 0) {
+            std::printf("[ skipped ] %s: a file cannot be given to another user here\n", c.what);
+            continue;
+        }
+        TExceptionFacts facts;
+        const IKXException report = TIKXException::NewExceptionReport(0, facts);
+        report->SetBugReportFile(Utf8ToWideStr(name));
+        report->SetShowSetting(TKXShowSetting::ssFullBox);
+        EXPECT_TRUE(SaveBugReportFile(u"", Utf8ToWideStr(Report(CrcA)), *report, true));
+        struct stat st {};
+        ASSERT_EQ(lstat(place.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        if (!*c.told) {
+            EXPECT_EQ(ReadFileBytes(place), "ro\n" + Report(CrcA) + "\r\n\r\n");
+            EXPECT_FALSE(fs::exists(fallback));
+            EXPECT_EQ(host->shown, std::vector<std::string>{});
+            continue;
+        }
+        EXPECT_EQ(ReadFileBytes(place), "ro\n");
+        EXPECT_EQ(st.st_uid, c.others ? 65534u : geteuid());
+        EXPECT_EQ(ReadFileBytes(fallback), Report(CrcA) + "\r\n\r\n");
+        ASSERT_EQ(host->shown.size(), 1u);
+        EXPECT_EQ(host->shown[0], "The bug report could not be saved to " + place.string() + ". " + c.told +
+                                      " It is saved to " + fallback.string() + " instead.");
+    }
+    fs::remove(place);
+    fs::remove(fallback);
+    SetWindows(nullptr);
+}
+
+// Whose the place of the file beside the program is: the file's owner's, or,
+// while there is no file, its folder's.
+TEST_F(KrlBugReportFile, OwnPlaceIsTheFilesOwnersOrWithoutFileTheFoldersOwners)
+{
+    fs::create_directories(folder / "mine");
+    fs::create_directories(folder / "theirs");
+    std::ofstream(folder / "mine" / "own.txt") << "x";
+    std::ofstream(folder / "mine" / "given.txt") << "x";
+    std::ofstream(folder / "theirs" / "own.txt") << "x";
+    EXPECT_TRUE(OwnBugReportPlace(Utf8ToWideStr((folder / "mine" / "own.txt").string())));
+    EXPECT_TRUE(OwnBugReportPlace(Utf8ToWideStr((folder / "mine" / "new.txt").string())));
+    if (chown((folder / "theirs").c_str(), 65534, 65534) != 0 ||
+        chown((folder / "mine" / "given.txt").c_str(), 65534, 65534) != 0)
+        GTEST_SKIP() << "files cannot be given to another user here";
+    EXPECT_FALSE(OwnBugReportPlace(Utf8ToWideStr((folder / "mine" / "given.txt").string())));
+    EXPECT_FALSE(OwnBugReportPlace(Utf8ToWideStr((folder / "theirs" / "new.txt").string())));
+    // A file of one's own in another's folder is one's own.
+    EXPECT_TRUE(OwnBugReportPlace(Utf8ToWideStr((folder / "theirs" / "own.txt").string())));
 }
 
 namespace {

@@ -363,6 +363,55 @@ TEST_F(CrashTarget, CrashReportIsSavedBeforeTheBoxAsks)
     }
 }
 
+// A real crash whose report got the user's words (name, e-mail, what
+// happened) and was not sent, then the same crash again: the file holds both
+// reports, whole, the first with the user's words, the second counting two.
+TEST_F(CrashTarget, RepeatedCrashKeepsTheWordsOfTheUnsentReport)
+{
+    const fs::path bug = fFolder / "lines.txt.bug";
+    for (const char* mode : {"saveboxwords", "saveboxclosed"}) {
+        SCOPED_TRACE(mode);
+        fs::remove(fFolder / "lines.txt");
+        const TRun run = Run(mode);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.Has("box"));
+    }
+    // The reports of the file, each to a file of its own, read whole.
+    const std::string saved = FileContent(bug);
+    std::vector<TSavedReport> reports;
+    for (std::size_t start = 0; start < saved.size();) {
+        std::size_t end = saved.find("\r\n\r\ndate/time", start);
+        end = end == std::string::npos ? saved.size() : end + 4;
+        const fs::path part = fFolder / ("report" + std::to_string(reports.size()) + ".txt");
+        std::ofstream(part, std::ios::binary) << saved.substr(start, end - start);
+        reports.push_back(ReadSavedReport(part));
+        start = end;
+    }
+    ASSERT_EQ(reports.size(), 2u) << saved;
+    const std::regex crc(R"(\$[0-9a-f]{8}, \$[0-9a-f]{8}, \$[0-9a-f]{8})");
+    for (const TSavedReport& r : reports) {
+        EXPECT_TRUE(std::regex_match(r.Field("callstack crc"), crc)) << r.Field("callstack crc");
+        EXPECT_EQ(r.Field("exception class"), "EAccessViolation");
+        ASSERT_FALSE(r.sections.empty());
+        EXPECT_NE(r.SectionText(r.sections[0].first).find("ReadNear"), std::string::npos) << saved;
+    }
+    const TSavedReport& first = reports[0];
+    const TSavedReport& repeat = reports[1];
+    EXPECT_EQ(first.Field("contact name"), "Jan Smit");
+    EXPECT_EQ(first.Field("contact email"), "jan@example.org");
+    EXPECT_EQ(first.SectionText("error details:"), "Saving twice\nthen it failed\n");
+    EXPECT_EQ(first.Field("count"), "");
+    EXPECT_EQ(repeat.Field("callstack crc"), first.Field("callstack crc"));
+    // The count follows the hashes.
+    std::size_t crcLine = 0;
+    while (crcLine < repeat.header.size() && repeat.header[crcLine].first != "callstack crc")
+        ++crcLine;
+    ASSERT_LT(crcLine + 1, repeat.header.size());
+    EXPECT_EQ(repeat.header[crcLine + 1], (std::pair<std::string, std::string>("count", "2")));
+    EXPECT_EQ(repeat.Field("contact name"), "");
+    EXPECT_EQ(repeat.Section("error details:"), nullptr);
+}
+
 // A helper that has gone (killed) is replaced: a crash after it is reported.
 TEST_F(CrashTarget, CrashAfterTheHelperHasGoneIsStillReported)
 {

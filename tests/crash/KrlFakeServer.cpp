@@ -220,7 +220,7 @@ void ServeHttp(TFakeConn& c, const std::function<THttpResponse(const THttpReques
     if (request.headers.count("content-length"))
         c.readBytes(std::stoul(request.headers["content-length"]), request.body);
     const THttpResponse response = handler(request);
-    c.write("HTTP/1.1 " + std::to_string(response.status) + " Status\r\nContent-Length: " +
+    c.write("HTTP/1.1 " + std::to_string(response.status) + " " + response.reason + "\r\nContent-Length: " +
             std::to_string(response.body.size()) + "\r\nConnection: close\r\n" + response.extraHeaders + "\r\n" +
             response.body);
 }

@@ -76,6 +76,7 @@ struct THttpResponse {
     int status = 200;
     std::string body;
     std::string extraHeaders; // whole lines with CR LF
+    std::string reason = "Status"; // the status line's text
 };
 // Reads one request from the connection and writes the handler's response.
 void ServeHttp(TFakeConn& c, const std::function<THttpResponse(const THttpRequest&)>& handler);

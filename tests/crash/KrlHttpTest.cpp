@@ -299,7 +299,9 @@ TEST_F(KrlHttpTest, UploadLeavesTheScriptsAnswerOrItsReason)
         {"200 OK", "case 4711 filed", true, u"", 0, "case 4711 filed"},
         // Entities of the reply are replaced in turn, ignoring case.
         {"200 OK", "&QUOT;filed&quot; &amp;lt; &lt;b&Gt; &apos;", true, u"", 0, "\"filed\" < <b> '"},
-        {"500 Script Ran Out Of Disk", "trace", false, u"Script Ran Out Of Disk", -1, ""},
+        // A failing status keeps the script's own words (entities replaced as for any reply).
+        {"500 Script Ran Out Of Disk", "disk &amp; quota full", false, u"Script Ran Out Of Disk", -1,
+         "disk & quota full"},
         {"503 Service Unavailable", "", false, u"Service Unavailable", -1, ""},
         // A redirect whose target cannot be read is no answer of the script.
         {"302 Found", "", false, u"HTTP status 302 without Location", -1, ""},

@@ -29,6 +29,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace krl;
@@ -294,6 +295,44 @@ TEST_F(KrlSendBugReportTest, AFileSavesAreRefusedIsNeitherSentNorEmptied)
     std::erase(lines, '\r');
     std::erase(lines, '\n');
     EXPECT_EQ(Base64DecodeStr(lines), Report + "\r\n\r\n");
+}
+
+// The bug-report file beside the program of another user holds none of this
+// user's reports: a send attaches the user's own fallback file and empties
+// that, and leaves the other user's file as it is.
+TEST_F(KrlSendBugReportTest, AnotherUsersFileBesideTheProgramIsNeitherSentNorEmptied)
+{
+    const std::string name = "krl-sendowner-" + std::to_string(getpid()) + ".txt";
+    const fs::path place = fs::read_symlink("/proc/self/exe").parent_path() / name;
+    const fs::path fallback = WideStrToUtf8(FallbackBugReportFile(Utf8ToWideStr(name)));
+    const std::string theirs = "their report\r\n\r\n", mine = "date/time : my earlier report\r\n\r\n";
+    std::ofstream(place, std::ios::binary) << theirs;
+    fs::permissions(place, fs::perms(0666));
+    if (chown(place.c_str(), 65534, 65534) != 0) {
+        fs::remove(place);
+        GTEST_SKIP() << "a file cannot be given to another user here";
+    }
+    fs::create_directories(fallback.parent_path());
+    std::ofstream(fallback, std::ios::binary) << mine;
+    report->SetBugReportFile(Utf8ToWideStr(name));
+    std::string data;
+    TFakeServer server([&](TFakeConn& conn) { MailServer(conn, true, data); }, 2);
+    report->SetMailAsSmtpClient(true);
+    report->SetSmtpServer("localhost");
+    report->SetSmtpPort(std::uint32_t(server.port()));
+    EXPECT_EQ(SendBugReportNow(Utf8ToWideStr(Report), nullptr, report, false, true), scSent);
+    std::ifstream in(place, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), theirs);
+    EXPECT_FALSE(fs::exists(fallback)) << "the sent reports stayed";
+    const size_t start = data.find("filename=");
+    ASSERT_NE(start, std::string::npos);
+    const size_t body = data.find("\r\n\r\n", start) + 4;
+    std::string lines = data.substr(body, data.find("\r\n--", body) - body);
+    std::erase(lines, '\r');
+    std::erase(lines, '\n');
+    EXPECT_EQ(Base64DecodeStr(lines), mine + Report + "\r\n\r\n");
+    fs::remove(place);
+    fs::remove(fallback);
 }
 
 TEST_F(KrlSendBugReportTest, BackgroundSendReturnsAtOnceAndEnds)

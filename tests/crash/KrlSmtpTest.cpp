@@ -37,6 +37,8 @@ struct SmtpBehaviour {
     bool offerAuth = false;
     bool closeAfterDot = false;
     std::set<std::string> refused;
+    // A reply that refuses the step, in place of its success (empty: none).
+    std::string mailFromReply, dataReply, messageReply;
 };
 
 struct SmtpLog {
@@ -81,11 +83,17 @@ void ServeSmtp(TFakeConn& c, const SmtpBehaviour& b, const TTestCert& cert, Smtp
         } else if (line.rfind("RCPT TO:", 0) == 0) {
             c.write(b.refused.count(line.substr(8)) ? "550 no such user\r\n" : "250 ok\r\n");
         } else if (line == "DATA") {
+            if (!b.dataReply.empty()) {
+                c.write(b.dataReply);
+                continue;
+            }
             c.write("354 go on\r\n");
             c.readUntil("\r\n.\r\n", log.data);
             if (b.closeAfterDot)
                 return;
-            c.write("250 queued\r\n");
+            c.write(b.messageReply.empty() ? std::string("250 queued\r\n") : b.messageReply);
+        } else if (line.rfind("MAIL FROM:", 0) == 0 && !b.mailFromReply.empty()) {
+            c.write(b.mailFromReply);
         } else if (line == "QUIT") {
             c.write("221 bye\r\n");
             return;
@@ -223,6 +231,34 @@ TEST_F(KrlSmtpTest, RefusedRecipients)
     b.refused = {"<a@example.org>", "<b@example.org>", "<c@example.org>"};
     EXPECT_FALSE(send(b, false, false));
     EXPECT_EQ(indexOf("DATA"), log.commands.size());
+}
+
+// A server that refuses a step of the mail tells why: its reply's first line
+// is the last error, not a bare failure.
+TEST_F(KrlSmtpTest, RefusalKeepsTheServersReason)
+{
+    struct Case {
+        const char* name;
+        SmtpBehaviour b;
+        const char* error;
+    };
+    Case cases[] = {
+        {"sender", {}, "MAIL FROM failed (553 5.7.1 Sender address rejected: not owned by you)"},
+        {"recipients", {}, "RCPT TO failed (550 no such user)"},
+        {"data", {}, "DATA failed (554 5.5.1 No valid recipients)"},
+        {"message", {}, "The message was not accepted (552 5.3.4 Message size exceeds fixed limit)"},
+    };
+    cases[0].b.mailFromReply = "553 5.7.1 Sender address rejected: not owned by you\r\n";
+    cases[1].b.refused = {"<support@example.org>"};
+    cases[2].b.dataReply = "554 5.5.1 No valid recipients\r\n";
+    cases[3].b.messageReply = "552 5.3.4 Message size exceeds fixed limit\r\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log = {};
+        error.clear();
+        EXPECT_FALSE(send(c.b, false, false));
+        EXPECT_EQ(error, c.error);
+    }
 }
 
 TEST_F(KrlSmtpTest, CloseAfterEndOfDataIsAFailure)

@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -183,5 +186,122 @@ TEST_F(CrashTarget, ProcessReportGoesPastARefusedObject)
         EXPECT_EQ(bytes.rfind("date/time", 0), 0u) << TextOfFile(fFolder / "stderr.txt");
         EXPECT_EQ(refused.Bytes(), std::string(c.size, '\0'));
         EXPECT_EQ(TextOfFile(fFolder / "stderr.txt").find("not delivered"), std::string::npos);
+    }
+}
+
+namespace {
+
+// The commands of the README's example for a report of a running program:
+// the lines of the first fenced block of its section.
+std::vector<std::string> ReadmeTraceCommands()
+{
+    std::ifstream in(CALIDREX_README);
+    std::vector<std::string> commands;
+    bool inSection = false, inBlock = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("## ", 0) == 0) {
+            if (inSection)
+                break;
+            inSection = line == "## A report of a running program";
+        } else if (inSection && line.rfind("```", 0) == 0) {
+            if (inBlock)
+                break;
+            inBlock = true;
+        } else if (inBlock) {
+            commands.push_back(line);
+        }
+    }
+    return commands;
+}
+
+// Runs a shell command; its standard output and error together, and its status.
+int RunShell(const std::string& command, std::string& output)
+{
+    output.clear();
+    FILE* pipe = popen(("(" + command + ") 2>&1").c_str(), "r");
+    if (!pipe)
+        return -1;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        output.append(buffer, n);
+    const int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+// The README's commands for a report of a running program, run as they stand
+// (the process id put in) against a running program with full debug
+// information and against the same program stripped (gdb then knows no
+// type): the report arrives, and gdb neither fails the call nor its cast.
+TEST_F(CrashTarget, ReadmeGdbCommandDeliversTheProcessReport)
+{
+    std::string out;
+    if (RunShell("command -v gdb", out) != 0)
+        GTEST_SKIP() << "gdb is missing (Debian package gdb; scripts/setup installs it)";
+    const std::vector<std::string> commands = ReadmeTraceCommands();
+    ASSERT_EQ(commands.size(), 3u) << "the README's example is not the three commands it was";
+    const std::string object = "/dev/shm/krlTraceProcessMap";
+    ASSERT_NE(commands[0].find(object), std::string::npos) << commands[0];
+    ASSERT_NE(commands[1].find("<process id>"), std::string::npos) << commands[1];
+    for (const char* program : {KRL_CRASH_TARGET, KRL_STRIPPED_CRASH_TARGET}) {
+        SCOPED_TRACE(program);
+        const fs::path lines = fFolder / "lines.txt";
+        fs::remove(lines);
+        std::vector<std::string> args{program, "idle", lines.string()};
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        pid_t pid = -1;
+        ASSERT_EQ(posix_spawn(&pid, program, &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        const bool ready = WaitFor([&] {
+            const auto l = ReadLines(lines);
+            return std::find(l.begin(), l.end(), "idle") != l.end();
+        });
+        // Each command as it stands, the process id put in: what each says, and its status.
+        std::vector<std::string> said(commands.size());
+        std::vector<int> status(commands.size(), -1);
+        for (size_t i = 0; ready && i < commands.size(); ++i) {
+            std::string c = commands[i];
+            const size_t at = c.find("<process id>");
+            if (at != std::string::npos)
+                c.replace(at, 12, std::to_string(pid));
+            status[i] = RunShell(c, said[i]);
+        }
+        out = said[0] + said[1];
+        for (const auto& l : ReadLines(lines))
+            if (l.rfind("helper=", 0) == 0)
+                kill(std::atoi(l.c_str() + 7), SIGKILL);
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        fs::remove(object);
+        ASSERT_TRUE(ready);
+        if (out.find("ptrace: Operation not permitted") != std::string::npos ||
+            out.find("Could not attach to process") != std::string::npos)
+            GTEST_SKIP() << "ptrace is not allowed here (see /proc/sys/kernel/yama/ptrace_scope)";
+        EXPECT_EQ(status[0], 0) << said[0];
+        // The report, as the last command prints it.
+        const std::string& report = said[2];
+        EXPECT_EQ(status[2], 0) << report;
+        EXPECT_EQ(report.rfind("date/time", 0), 0u) << report.substr(0, 2000);
+        EXPECT_NE(report.find("\r\nprocess id"), std::string::npos) << report.substr(0, 2000);
+        EXPECT_NE(report.find("main thread ("), std::string::npos) << report.substr(0, 4000);
+        EXPECT_NE(report.find("krlTraceProcess"), std::string::npos) << report.substr(0, 4000);
+        const std::string& gdbSaid = said[1];
+        for (const char* error : {"Invalid cast", "No symbol", "has unknown return type", "Too many arguments"})
+            EXPECT_EQ(gdbSaid.find(error), std::string::npos) << gdbSaid;
+        // gdb 13 cannot put a call's extended register state back on a
+        // processor with AMX (the kernel wants the whole XSAVE area): it says
+        // so after the call and ends with 1. Nothing else may fail.
+        const bool xstateLimit = gdbSaid.find("Couldn't write extended state status") != std::string::npos;
+        if (xstateLimit)
+            std::printf("[ note ] this gdb cannot restore a call's extended registers on this processor: "
+                        "its status %d accepted\n", status[1]);
+        EXPECT_EQ(status[1], xstateLimit ? 1 : 0) << gdbSaid;
     }
 }

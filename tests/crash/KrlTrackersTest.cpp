@@ -467,6 +467,61 @@ TEST_F(KrlTrackersTest, MantisWithoutProjectsFilesNothing)
     EXPECT_FALSE(http.lastError().empty());
 }
 
+// A tracker that answers its fault with a failing status (500, as SOAP
+// servers do) still tells its reason: the fault's text, entities decoded and
+// UTF-8 kept, is the last error, not the status text.
+TEST_F(KrlTrackersTest, FaultWithAFailingStatusTellsItsReason)
+{
+    const std::string reason = "Project &amp; category denied \xc3\xa9";
+    const std::string told = "Project & category denied \xc3\xa9";
+    struct Case {
+        const char* name;
+        const char* path;
+        std::string fault; // the reply to every call but FogBugz's api.xml
+        std::function<bool(TTrackerClient&)> upload;
+    };
+    const Case cases[] = {
+        {"Mantis", "/mantis",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/"
+         "envelope/\"><SOAP-ENV:Body><SOAP-ENV:Fault><faultcode>SOAP-ENV:Server</faultcode><faultstring>" +
+             reason + "</faultstring></SOAP-ENV:Fault></SOAP-ENV:Body></SOAP-ENV:Envelope>",
+         [](TTrackerClient& c) { return c.UploadBugToMantis(Issue(), {}); }},
+        {"Bugzilla", "/bz",
+         "<?xml version=\"1.0\"?><methodResponse><fault><value><struct><member><name>faultCode</name><value><int>51"
+         "</int></value></member><member><name>faultString</name><value><string>" +
+             reason + "</string></value></member></struct></value></fault></methodResponse>",
+         [](TTrackerClient& c) { return c.UploadBugToBugZilla(Issue(), {}); }},
+        {"FogBugz", "/fb", "<?xml version=\"1.0\"?><response><error code=\"1\">" + reason + "</error></response>",
+         [](TTrackerClient& c) { return c.UploadBugToFogBugz(Issue(), {}, {}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        requests.clear();
+        TFakeServer server(
+            [&](TFakeConn& conn) {
+                ServeHttp(conn, [&](const THttpRequest& r) {
+                    if (r.target == "/fb/api.xml")
+                        return note(r, "<?xml version=\"1.0\"?><response><version>8.8.5</version>"
+                                       "<minversion>8</minversion><url>api.asp?</url></response>");
+                    THttpResponse failed = note(r, c.fault);
+                    failed.status = 500;
+                    failed.reason = "Internal Server Error";
+                    return failed;
+                });
+            },
+            2);
+        THttp http(std::string("http://127.0.0.1") + c.path, false, server.port());
+        TTrackerClient client(http, u"anna", u"pw");
+        HttpLastErrorText.clear();
+        EXPECT_FALSE(c.upload(client));
+        EXPECT_EQ(http.lastError(), told);
+        EXPECT_EQ(HttpLastErrorText, Utf8ToWideStr(told));
+        EXPECT_EQ(HttpLastError, -1);
+        EXPECT_FALSE(requests.empty());
+    }
+    HttpLastErrorText.clear();
+}
+
 TEST_F(KrlTrackersTest, MantisFaultEndsTheUpload)
 {
     TFakeServer server(

@@ -1,7 +1,9 @@
 // The bug-report file against a plain model: reports saved one after the
 // other under changing settings (appending or not, duplicates counted by each
 // definition, the size limit), saves withdrawn and saved anew, and sent
-// reports removed. The model keeps the file as its list of reports; after
+// reports removed. A repeat replaces the report it repeats only when it
+// carries the words the user gave that report (contact name, error details);
+// otherwise both stay. The model keeps the file as its list of reports; after
 // every step the file holds exactly them. Files live in a temporary folder of
 // this program's own.
 
@@ -30,6 +32,8 @@ struct TReportShape {
     int build = 0;     // executable and version variants
     bool dateLine = false; // a section line that begins as a report does
     int body = 0;
+    int name = 0;    // the user's contact name: 0 none, else one of two
+    int details = 0; // the user's error details: 0 none, else one of two
 };
 
 std::string Hash(int v) { return "$" + std::string(8, char('1' + v)); }
@@ -45,6 +49,10 @@ std::string ReportText(const TReportShape& r)
     s += "\r\n";
     if (r.exception)
         s += "exception class  : EAccessViolation\r\n";
+    if (r.name)
+        s += "contact name     : Jan " + std::to_string(r.name) + "\r\n";
+    if (r.details)
+        s += "\r\nerror details:\r\nsaw it " + std::to_string(r.details) + " times\r\n";
     s += "\r\nmain thread ($1a2c):\r\n00401000 calidrex main";
     if (r.dateLine)
         s += "\r\ndate/time inside";
@@ -121,7 +129,9 @@ void ModelSave(std::vector<TModelReport>& reports, const TReportShape& shape, co
                 o.exception != shape.exception)
                 continue;
             added.count = reports[i].count + 1;
-            reports.erase(reports.begin() + std::ptrdiff_t(i));
+            const bool carried = (o.name == 0 || o.name == shape.name) && (o.details == 0 || o.details == shape.details);
+            if (carried)
+                reports.erase(reports.begin() + std::ptrdiff_t(i));
             break;
         }
     if (s.limit > 0 && s.limit < oldSize) {
@@ -183,6 +193,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             r.build = int(in.Range(0, 3));
             r.dateLine = in.Range(0, 3) == 0;
             r.body = int(in.Range(0, 20));
+            r.name = int(in.Range(0, 2));
+            r.details = int(in.Range(0, 2));
             settings->SetAppendBugReports(s.append);
             settings->SetNoDupExcepts(s.noDupExcepts);
             settings->SetNoDupFreezes(s.noDupFreezes);

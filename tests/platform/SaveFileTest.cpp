@@ -77,6 +77,30 @@ TEST(SaveFile, RefusedTargetsStayAsTheyWere)
         {"job.Calidrex", [](const QString&) {}, TSaveRefusal::ProtectedFile},
         {"link-to-job", [&job](const QString& p) { ASSERT_TRUE(QFile::link(job, p)); },
          TSaveRefusal::ProtectedFile},
+        // A file of another owner: the bits that apply to this process count
+        // (for a user other than the superuser, who cannot give a file away,
+        // the file stays its own and may be written).
+        {"others-readable.csv",
+         [](const QString& p) {
+             PutSaveTestBytes(p, "kept\n");
+             ASSERT_EQ(::chmod(QFile::encodeName(p).constData(), 0644), 0);
+             [[maybe_unused]] const int given = ::chown(QFile::encodeName(p).constData(), 65534, 65534);
+         },
+         geteuid() == 0 ? TSaveRefusal::ReadOnly : TSaveRefusal::None},
+        {"others-group-writable.csv",
+         [](const QString& p) {
+             PutSaveTestBytes(p, "old\n");
+             ASSERT_EQ(::chmod(QFile::encodeName(p).constData(), 0664), 0);
+             [[maybe_unused]] const int given = ::chown(QFile::encodeName(p).constData(), 65534, getegid());
+         },
+         TSaveRefusal::None},
+        {"others-writable-for-all.csv",
+         [](const QString& p) {
+             PutSaveTestBytes(p, "old\n");
+             ASSERT_EQ(::chmod(QFile::encodeName(p).constData(), 0646), 0);
+             [[maybe_unused]] const int given = ::chown(QFile::encodeName(p).constData(), 65534, 65534);
+         },
+         TSaveRefusal::None},
         {"writable.csv", [](const QString& p) { PutSaveTestBytes(p, "old\n"); }, TSaveRefusal::None},
         {"new.csv", [](const QString&) {}, TSaveRefusal::None},
     };

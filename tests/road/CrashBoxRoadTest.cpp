@@ -362,6 +362,33 @@ TEST_F(CrashBoxRoad, WindowsOpenedFromTheBoxShowAboveIt)
     const QString saved = QString::fromUtf8(FileBytes(bug));
     EXPECT_TRUE(saved.contains(QRegularExpression(QStringLiteral("\r\ncontact name +: Jan Smit\r\n")))) << saved.left(3000).toStdString();
     EXPECT_TRUE(saved.contains(QStringLiteral("\r\n\r\nerror details:\r\nSaving twice\r\n"))) << saved.toStdString();
+
+    // The same crash again, the program killed while its box is open: the
+    // report that was not sent keeps what the user typed, beside the repeat.
+    const QString out2 = dir.filePath(QStringLiteral("out2.txt"));
+    QProcess again;
+    again.setProcessEnvironment(environment);
+    again.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    again.setWorkingDirectory(dir.path());
+    again.start(QStringLiteral(KRL_CRASH_GUI_TARGET), {QStringLiteral("keys-kill"), out2, bug});
+    ASSERT_TRUE(again.waitForStarted());
+    const QStringList boxes = WaitForLines(out2, QStringLiteral("box "), 1, 300000);
+    for (const QString& helper : WaitForLines(out2, QStringLiteral("helper "), 1))
+        ::kill(pid_t(helper.mid(7).toInt()), SIGKILL);
+    again.kill();
+    again.waitForFinished();
+    ASSERT_EQ(boxes.size(), 1);
+    const QString both = QString::fromUtf8(FileBytes(bug));
+    const qsizetype second = both.indexOf(QStringLiteral("\r\n\r\ndate/time"));
+    ASSERT_GT(second, 0) << both.left(3000).toStdString();
+    const QString first = both.left(second), repeat = both.mid(second + 4);
+    EXPECT_TRUE(first.contains(QRegularExpression(QStringLiteral("\r\ncontact name +: Jan Smit\r\n")))) << first.toStdString();
+    EXPECT_TRUE(first.contains(QRegularExpression(QStringLiteral("\r\ncontact email +: jan@example.org\r\n")))) << first.toStdString();
+    EXPECT_TRUE(first.contains(QRegularExpression(QStringLiteral("\r\n\r\nerror details:\r\nSaving twice(\r\n|$)"))))
+        << first.toStdString();
+    EXPECT_TRUE(repeat.contains(QRegularExpression(QStringLiteral("\r\ncallstack crc +: [^\r]+\r\ncount +: 2\r\n"))))
+        << repeat.left(3000).toStdString();
+    EXPECT_EQ(repeat.indexOf(QStringLiteral("\r\n\r\ndate/time")), -1) << "more than two reports";
 }
 
 // A real crash with a worker thread besides: the box opened with its details

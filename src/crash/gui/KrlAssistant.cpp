@@ -2,6 +2,7 @@
 
 #include "crash/gui/KrlQtText.h"
 #include "app/ResourceLocalizer.h"
+#include "crash/KrlBugReportFile.h"
 #include "crash/gui/KrlDetailsView.h"
 #include "crash/gui/KrlExceptionBox.h"
 #include "crash/gui/KrlFormControls.h"
@@ -632,16 +633,16 @@ std::unique_ptr<TNVForm> MakeDefaultForm(const QString& name, const IKXException
         form->SetMessage(QStringLiteral("Contact Information"));
         form->SkipButton().enabled = false;
         form->AddItem(TNVItemKind::Label, QStringLiteral("NameLabel"), QStringLiteral("your name:"));
-        edit(QStringLiteral("NameEdit"), 1, true, QStringLiteral("contact name"), otHeader);
+        edit(QStringLiteral("NameEdit"), 1, true, QString::fromUtf16(ContactNameField), otHeader);
         form->AddItem(TNVItemKind::Label, QStringLiteral("EmailLabel"), QStringLiteral("your email:"));
-        edit(QStringLiteral("EmailEdit"), 1, false, QStringLiteral("contact email"), otHeader);
+        edit(QStringLiteral("EmailEdit"), 1, false, QString::fromUtf16(ContactEmailField), otHeader);
         form->AddItem(TNVItemKind::CheckBox, QStringLiteral("MemCheck"), LoadUIText(TextNo(4301)));
         form->SetOnAction(ContactFormAction);
     } else if (name == QLatin1String("DetailsForm")) {
         form->SetMessage(QStringLiteral("Error Details"));
         form->AddItem(TNVItemKind::Label, QStringLiteral("DetailsLabel"),
                       QStringLiteral("in which situation did the error occur?"));
-        edit(QStringLiteral("DetailsMemo"), 9, false, QStringLiteral("error details"), otOwnSection);
+        edit(QStringLiteral("DetailsMemo"), 9, false, QString::fromUtf16(ErrorDetailsSection), otOwnSection);
         // The whole report can be read before it leaves.
         form->AddItem(TNVItemKind::Button, QStringLiteral("ShowReportBtn"), LoadUIText(TextNo(4303)));
         form->SetOnAction([](TNVForm& f, TNVAction action, TNVItem* item, const IKXException& report) {

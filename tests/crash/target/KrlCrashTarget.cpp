@@ -202,11 +202,18 @@ krl::TEndAction RealSequence(krl::TKXExceptionFacts& f)
     // "savebox...": the box is shown and answered here. "saveboxopen" keeps it
     // open until the program and its helper are killed; "saveboxmailed" mails
     // the report from it (as far as the report can tell); "saveboxclosed"
-    // closes the program.
+    // closes the program; "saveboxwords" gives the report the words a user
+    // types into the send assistant (name, e-mail, what happened), then it is
+    // not sent and the program closes.
     if (StartsWith(Mode, "savebox"))
         krl::ReportServices().presentException = [](const krl::IKXException& report) {
             if (Mode == "saveboxmailed")
                 report->SetMailWasSent(true);
+            if (Mode == "saveboxwords") {
+                report->GetBugReportHeader()->SetContent(u"contact name", u"Jan Smit");
+                report->GetBugReportHeader()->SetContent(u"contact email", u"jan@example.org");
+                report->GetBugReportSections()->SetContent(u"error details", u"Saving twice\r\nthen it failed");
+            }
             AppendLine("box");
             if (Mode == "saveboxopen")
                 for (;;)
@@ -870,6 +877,13 @@ int main(int argc, char** argv)
     }
     AppendLine("helper=" + std::to_string(krl::CrashHelperProcessId()) +
                " pid=" + std::to_string(getpid()));
+    if (Mode == "idle") {
+        // A program that just runs, until it is killed: "idle" once ready.
+        StartIdleReportWorker();
+        AppendLine("idle");
+        for (;;)
+            pause();
+    }
     if (Mode == "helpergone") {
         // The helper ends (killed); the crash that follows is still reported.
         const int helper = krl::CrashHelperProcessId();
