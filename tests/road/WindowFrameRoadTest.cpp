@@ -166,7 +166,10 @@ TEST_F(WindowFrameRoad, RestoredDialogKeepsItsTitleBarWhereItWas)
 // and closed, and whether it was closed maximised or not: the place stored
 // when it closes is the place it was restored to. (Where a restored window's
 // frame stands on the screen, RestoredDialogKeepsItsTitleBarWhereItWas shows.)
-TEST_F(WindowFrameRoad, SeparateWindowsKeepTheirStoredPlaceRoundAfterRound)
+// The saver's own road, at the scale of the screen the program starts on.
+class WindowPlaceRoad : public WindowFrameRoad {};
+
+TEST_F(WindowPlaceRoad, SeparateWindowsKeepTheirStoredPlaceRoundAfterRound)
 {
     StartProgram();
     form->RecentFiles[0] = job; // the list to clear up
