@@ -126,7 +126,11 @@ TktMultiBevel* NewSeparator(QWidget* parent, const char* name)
 
 QString DefaultWorkspacePicturePath()
 {
-    return QDir::cleanPath(ProgramStartDirectory() + QStringLiteral("/../share/calidrex/CalidrexBackGround.JPG"));
+    // The current folder's picture first, else the one shipped with the program.
+    const QString name = QStringLiteral("CalidrexBackGround.JPG");
+    if (const QString here = QDir::current().absoluteFilePath(name); QFileInfo(here).isFile())
+        return here;
+    return QDir::cleanPath(ProgramStartDirectory() + QStringLiteral("/../share/calidrex/") + name);
 }
 
 QString MainCaptionPrefix()
