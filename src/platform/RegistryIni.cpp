@@ -8,6 +8,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -198,7 +200,7 @@ double TRegistryIni::ReadFloat(const QString& section, const QString& ident, dou
         bits = (bits << 8) | bytes[i];
     double d;
     std::memcpy(&d, &bits, sizeof d);
-    return d;
+    return std::isfinite(d) ? d : def; // NaN and infinities are no stored number
 }
 
 QVariant TRegistryIni::Lookup(const QString& section, const QString& ident) const

@@ -36,6 +36,7 @@ public:
     QString ReadString(const QString& section, const QString& ident, const QString& def) const;
     int ReadInteger(const QString& section, const QString& ident, int def) const;
     bool ReadBool(const QString& section, const QString& ident, bool def) const;
+    // def also for stored bytes that are no finite number (NaN, infinities).
     double ReadFloat(const QString& section, const QString& ident, double def) const;
     QByteArray ReadBinary(const QString& section, const QString& ident) const;
 

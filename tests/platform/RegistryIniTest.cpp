@@ -3,6 +3,7 @@
 #include "NumberTextCases.h"
 #include "PipeWatchdog.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -78,6 +80,28 @@ TEST(RegistryIni, ValueOfTheWrongKindReadsAsDefault)
     EXPECT_EQ(reg.ReadFloat(QStringLiteral("S"), QStringLiteral("V"), 1.25), 1.25);
     EXPECT_EQ(reg.ReadInteger(QStringLiteral("F"), QStringLiteral("V"), 3), 3);
     EXPECT_EQ(reg.ReadString(QStringLiteral("F"), QStringLiteral("V"), QStringLiteral("d")), QStringLiteral("d"));
+}
+
+// Eight stored bytes that are no finite number read as the default.
+TEST(RegistryIni, NonFiniteRealsReadAsDefault)
+{
+    // Little-endian bit patterns: quiet NaN, NaN with a payload, +inf, -inf.
+    const std::uint64_t patterns[] = {0x7FF8000000000000u, 0x7FF0000000000001u, 0xFFF8000000000000u,
+                                      0x7FF0000000000000u, 0xFFF0000000000000u};
+    TRegistryIni reg(QStringLiteral("Calidrex.Instel"));
+    for (const std::uint64_t bits : patterns) {
+        QByteArray bytes(8, 0);
+        for (int i = 0; i < 8; ++i)
+            bytes[i] = char((bits >> (8 * i)) & 0xFF);
+        ASSERT_TRUE(reg.WriteBinary(QStringLiteral("F"), QStringLiteral("V"), bytes));
+        EXPECT_EQ(reg.ReadFloat(QStringLiteral("F"), QStringLiteral("V"), 2.25), 2.25) << std::hex << bits;
+    }
+    // The largest finite value is still a number.
+    QByteArray largest(8, char(0xFF));
+    largest[6] = char(0xEF);
+    largest[7] = char(0x7F);
+    ASSERT_TRUE(reg.WriteBinary(QStringLiteral("F"), QStringLiteral("V"), largest));
+    EXPECT_EQ(reg.ReadFloat(QStringLiteral("F"), QStringLiteral("V"), 2.25), std::numeric_limits<double>::max());
 }
 
 TEST(RegistryIni, KeyPathsNestPerLevel)
