@@ -579,6 +579,12 @@ TEST(DocVariantType, CopiesKeepTheirOwnCountAndItems)
         {R"({"x":1})", JSON_OPTIONS_FAST, [](TDocVariantData& b) { b.Rename({"x"}, {"z"}); }, R"({"x":1})",
          R"({"z":1})"},
         {"[2,1]", JSON_OPTIONS_FAST, [](TDocVariantData& b) { b.SortByValue(); }, "[2,1]", "[1,2]"},
+        {R"(["b","a"])", JSON_OPTIONS_FAST, [](TDocVariantData& b) { b.SortByValue(); }, R"(["b","a"])",
+         R"(["a","b"])"},
+        {R"({"b":"x","a":[1]})", JSON_OPTIONS_FAST, [](TDocVariantData& b) { b.SortByName(); },
+         R"({"b":"x","a":[1]})", R"({"a":[1],"b":"x"})"},
+        {R"(["x",[1]])", JSON_OPTIONS_FAST, [](TDocVariantData& b) { b.Reverse(); }, R"(["x",[1]])",
+         R"([[1],"x"])"},
         {"[1,2]", 0, [](TDocVariantData& b) { b.SetValues(1, TVariant::Integer(5)); }, "[1,2]", "[1,5]"},
         {R"({"x":1})", 0, [](TDocVariantData& b) { b.AddValue("y", TVariant::Integer(2)); }, R"({"x":1})",
          R"({"x":1,"y":2})"},
@@ -601,6 +607,12 @@ TEST(DocVariantType, CopiesKeepTheirOwnCountAndItems)
     EXPECT_EQ(VariantToJSONText(b), R"({"y":2,"z":3})");
     DocVariantType().DoFunction(dest, b, "Clear", {});
     EXPECT_EQ(VariantToJSONText(b), "null");
+    EXPECT_EQ(VariantToJSONText(a), R"({"x":1,"y":2})");
+    // A copy by value of a fast document has a value array of its own.
+    TVariant byValue;
+    DocVariantType().CopyByValue(byValue, a);
+    byValue.DocPtr()->SetValues(0, TVariant::Integer(5));
+    EXPECT_EQ(VariantToJSONText(byValue), R"({"x":5,"y":2})");
     EXPECT_EQ(VariantToJSONText(a), R"({"x":1,"y":2})");
     // A nested fast document changed through the shared value array shows in both.
     TVariant outer = TDocVariant::NewJSON(R"({"in":[1]})"), twin = outer;
