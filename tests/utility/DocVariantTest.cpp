@@ -502,6 +502,21 @@ TEST(DocVariantType, LateBoundReadOfAMissingMember)
     EXPECT_EQ(VariantToJSONText(dest), "1");
 }
 
+TEST(DocVariantType, LateBoundReadGivesTheStoredMember)
+{
+    // A member read late-bound is the stored one, not a copy (a variant copy of
+    // it is a copy as usual), in strict and fast documents alike.
+    for (const uint16_t options : {uint16_t(0), JSON_OPTIONS_FAST}) {
+        TVariant outer = TDocVariant::NewJSON(R"({"in":[1]})", options), member;
+        ASSERT_TRUE(DocVariantType().IntGet(member, outer, "in"));
+        member.DocPtr()->AddItem(TVariant::Integer(2));
+        EXPECT_EQ(VariantToJSONText(outer), R"({"in":[1,2]})") << options;
+        TVariant copy = member;
+        copy.DocPtr()->AddItem(TVariant::Integer(3));
+        EXPECT_EQ(VariantToJSONText(outer), R"({"in":[1,2]})") << options;
+    }
+}
+
 TEST(DocVariantType, CastsCopiesAndComparison)
 {
     const TVariant doc = TDocVariant::NewJSON(R"({"a":[1,"\u00e9"]})");
