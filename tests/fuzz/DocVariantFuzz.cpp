@@ -2,7 +2,8 @@
 // plain model by their JSON and counts: members and items added, updated,
 // deleted and replaced at any index, renamed, sorted and reversed; documents
 // added to themselves or to documents they hold, whole documents appended to
-// themselves, copied as variants and by value, cleared, and their JSON read back.
+// themselves, copied as variants and by value, cleared, written late-bound, read
+// by path and changed there, and their JSON read back.
 // The model of a copy: a document with dvoValueCopiedByReference gives the copy
 // its own fields and shares its name and value arrays, which a change of length
 // or order (or any name written) makes private first, so that only a value
@@ -272,7 +273,7 @@ void Step(TFuzzOperations& ops, std::vector<TSlot>& docs)
     TSlot& other = docs[ops.Byte() % docs.size()];
     TMDoc& m = *s.model;
     const int n = int(m.values->size());
-    const unsigned op = ops.Operation(17);
+    const unsigned op = ops.Operation(19);
     if (std::getenv("FUZZ_TRACE"))
         std::fprintf(stderr, "doc %d other %d op %u: %s | %s | %s (opts %d %d %d)\n", int(&s - docs.data()),
                      int(&other - docs.data()), op, docs[0].Doc().ToJSON().c_str(), docs[1].Doc().ToJSON().c_str(),
@@ -537,6 +538,74 @@ void Step(TFuzzOperations& ops, std::vector<TSlot>& docs)
             OwnNames(m);
             std::reverse(m.names->begin(), m.names->end());
         }
+        break;
+    }
+    case 16: { // the late-bound member write: "_" appends to an array, a name adds or replaces
+        const std::string name = m.kind == 2 && ops.Bool() ? "_" : Name(ops);
+        TMValue v = PlainValue(ops);
+        TVariant variant = AsVariant(v);
+        if (ops.Bool()) {
+            v = TMValue();
+            v.doc = other.model;
+            variant = other.variant;
+        }
+        const TMValue stored = CopyValue(v);
+        const int i = m.kind == 2 ? -1 : FindName(m, name);
+        bool thrown = false;
+        try {
+            DocVariantType().IntSet(s.variant, variant, name);
+        } catch (const EDocVariant&) {
+            thrown = true;
+        }
+        if (m.kind == 2 && name == "_") {
+            if (thrown)
+                FuzzFail("an array refused an item set as _");
+            OwnValues(m);
+            m.values->push_back(stored);
+        } else if (i < 0) {
+            if (thrown != (m.kind == 2))
+                FuzzFail("the late-bound write disagrees on a new member");
+            if (!thrown) {
+                m.kind = 1;
+                OwnBoth(m);
+                m.names->push_back(name);
+                m.values->push_back(stored);
+            }
+        } else {
+            ReplaceBoth(m, i, v, thrown);
+        }
+        break;
+    }
+    case 17: { // a member read by path is a copy: changed, it changes what a copy would
+        if (m.kind != 1)
+            break;
+        const std::string name = Name(ops);
+        const int i = FindName(m, name);
+        TVariant found;
+        if (s.Doc().GetValueByPath(name, found) != (i >= 0))
+            FuzzFail("GetValueByPath disagrees on a member");
+        if (i < 0)
+            break;
+        const TMValue& member = (*m.values)[size_t(i)];
+        if (!member.doc || member.doc->values->empty())
+            break; // a plain value, or an empty document read as null
+        TMValue copy = CopyValue(member);
+        TDocVariantData* doc = found.DocPtr();
+        if (!doc)
+            FuzzFail("GetValueByPath gave no document");
+        if (ops.Bool()) {
+            const TMValue v = PlainValue(ops);
+            doc->SetValues(0, AsVariant(v));
+            (*copy.doc->values)[0] = v;
+        } else {
+            doc->Delete(0);
+            OwnBoth(*copy.doc);
+            copy.doc->values->erase(copy.doc->values->begin());
+            if (copy.doc->kind == 1)
+                copy.doc->names->erase(copy.doc->names->begin());
+        }
+        if (doc->ToJSON() != ToJSON(*copy.doc))
+            FuzzFail("the member read by path disagrees with its model");
         break;
     }
     default: { // look-ups
