@@ -142,7 +142,7 @@ TEST_F(KrlMemCheck, VersionTwoTakesEveryRequestWithItsValues)
         "HideLeakPtr " + Pointer(&block),
         "HideLeakPtr " + Pointer(reinterpret_cast<const void*>(7)),
         "StartLeakChecking 1234 0 manager 350",
-        "CalibrateLeakChecking 1234 array 0 copy apart allocators none strings 4",
+        "CalibrateLeakChecking 1234 array 0 copy apart allocators none strings 4 heap",
         "StartDebugMm 1234 manager 1 8 4 0",
         "StartDebugMm 1234 manager 0 8 4 0",
         "UnloadLeakModule 1234",

@@ -68,6 +68,10 @@ struct TTestXServer {
         env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS"))
                                                        .replace(QStringLiteral("strict_string_checks=1"),
                                                                 QStringLiteral("strict_string_checks=0")));
+        // No session bus: without an address Qt's D-Bus library forks to
+        // start one, and under the address sanitizer the forked child can
+        // hang on the allocator's lock while the target waits for it.
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent"));
         target.setProcessEnvironment(env);
     }
     ~TTestXServer()

@@ -392,7 +392,22 @@ int CaptureStackedWindows(const char* program, const std::string& outFile, const
         while (waited.elapsed() < ms)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     };
-    settle(500);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    QImage shown;
+    QElapsedTimer waited;
+    // Both shown, red over blue, before blue is raised.
+    waited.start();
+    bool ready = false;
+    while (!ready && waited.elapsed() < 30000) {
+        settle(100);
+        shown = screen->grabWindow(0).toImage();
+        ready = ScreenPixel(shown, 320, 450) == 0xFF0000 && ScreenPixel(shown, 500, 550) == 0x0000FF;
+    }
+    if (!ready) {
+        shown.save(QString::fromStdString(picture + ".screen.png"));
+        AppendLine("windows not shown");
+        return 2;
+    }
     blue.raise();
     // The other program, which ends once the screenshots are made.
     QProcess cover;
@@ -406,11 +421,8 @@ int CaptureStackedWindows(const char* program, const std::string& outFile, const
         return code;
     };
     // Until the screen shows blue over red and the other program's black window over red.
-    QScreen* screen = QGuiApplication::primaryScreen();
-    QImage shown;
-    QElapsedTimer waited;
-    waited.start();
-    bool ready = false;
+    waited.restart();
+    ready = false;
     while (!ready && waited.elapsed() < 30000) {
         settle(100);
         shown = screen->grabWindow(0).toImage();
