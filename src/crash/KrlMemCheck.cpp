@@ -279,6 +279,13 @@ void NotifyUnitsFinalized()
         r.notifyFinalizeUnits();
 }
 
+void ForgoMemoryCheckLibrary()
+{
+    TMemCheckState& state = State();
+    const std::lock_guard hold(state.lock);
+    state.lookedFor.store(true, std::memory_order_release);
+}
+
 void ResetMemoryCheckLibrary()
 {
     TMemCheckState& state = State();
