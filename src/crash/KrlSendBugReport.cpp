@@ -133,6 +133,10 @@ int SendNow(const WideString& report, const TScreenShot& screenShot, TIKXSetting
                               r.viaMailClient;
     TReportCopy reportCopy;
     TSendFiles files;
+    // Open while the attachments are made and zipped.
+    TSendProgress progress(r, carriesFiles && (settings.GetAttachBugReport() || screenShot ||
+                                              (settings.GetAdditionalAttachments() &&
+                                               settings.GetAdditionalAttachments()->GetItemCount() > 0)));
     if (carriesFiles) {
         IKXAttachments list = CreateAttachmentList();
         if (settings.GetAttachBugReport()) {
@@ -175,7 +179,7 @@ int SendNow(const WideString& report, const TScreenShot& screenShot, TIKXSetting
         if (auto host = Windows())
             host->ErrorBox({}, text);
     };
-    const TSendResult result = SendReport(r, windows);
+    const TSendResult result = SendReport(r, windows, &progress);
     for (WideString* secret : {&r.smtpPassword, &r.httpPassword, &r.trackerPassword})
         WipeText(*secret);
     std::vector<WideString> made = files.files;
@@ -198,6 +202,8 @@ TSendRequest SendRequestOfSettings(TIKXSettings& s, const WideString& report, bo
     r.silent = hidden;
     r.progressWhenSilent = s.GetAutoSendPrgrBox();
     r.progressTitle = s.GetSendBoxTitle();
+    r.prepareText = s.GetPrepareAttachMsg();
+    r.mxLookupText = s.GetMxLookupMsg();
     r.connectText = s.GetConnectMsg();
     r.sendMailText = s.GetSendMailMsg();
     r.sendAttText = s.GetSendAttachMsg();

@@ -9,88 +9,94 @@
 #include "crash/KrlWindows.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace krl {
 
 namespace {
 
-// The progress window of one send, through the window host; nothing without
-// one. Each route has an area for its connection and one per attachment,
-// weighted by the attachment's size, and the send ends with a final area.
-class TSendProgress {
-public:
-    explicit TSendProgress(const TSendRequest& r)
-    {
-        if (r.silent && !r.progressWhenSilent)
-            return;
-        fHost = Windows();
-        if (!fHost)
-            return;
-        // A send in the background, or one the user did not ask for, opens its
-        // window without taking the focus.
-        fAlert = fHost->CreateProgress(r.progressTitle, !r.silent && !r.background);
-        const bool http = r.viaHttp || r.tracker != TTracker::None;
-        const bool smtp = r.viaSmtpServer || r.viaSmtpClient;
-        fFiles = int(r.mail.attachments.size());
-        int next = 0;
-        const auto route = [&](const WideString& text) {
-            const int first = next;
-            fHost->AddProgressArea(fAlert, text, 1000);
-            ++next;
-            for (const TMailAttachment& a : r.mail.attachments) {
-                fHost->AddProgressArea(fAlert, r.sendAttText, std::max<std::int64_t>(1, std::int64_t(a.bytes.size() / 16)));
-                ++next;
-            }
-            return first;
-        };
-        if (http)
-            fHttpArea = route(r.connectText);
+} // namespace
+
+TSendProgress::TSendProgress(const TSendRequest& r, bool withAttachments)
+    : fPrepareText(r.prepareText), fLookupText(r.mxLookupText), fConnectText(r.connectText),
+      fSendMailText(r.sendMailText), fSendAttText(r.sendAttText), fFinalText(r.finalText)
+{
+    if (r.silent && !r.progressWhenSilent)
+        return;
+    fHost = Windows();
+    if (!fHost)
+        return;
+    // A send in the background, or one the user did not ask for, opens its
+    // window without taking the focus.
+    fAlert = fHost->CreateProgress(r.progressTitle, !r.silent && !r.background);
+    // The steps to come, as placeholders until a route knows its files.
+    const bool smtp = r.viaSmtpServer || r.viaSmtpClient;
+    fHost->AddProgressArea(fAlert, fPrepareText, 100);
+    if (smtp || r.viaHttp || r.tracker != TTracker::None) {
+        if (r.viaSmtpServer)
+            fHost->AddProgressArea(fAlert, fLookupText, 100);
+        fHost->AddProgressArea(fAlert, fConnectText, 100);
         if (smtp)
-            fSmtpArea = route(r.sendMailText);
-        fHost->AddProgressArea(fAlert, r.finalText, 100);
+            fHost->AddProgressArea(fAlert, fSendMailText, 100);
+        if (withAttachments)
+            fHost->AddProgressArea(fAlert, fSendAttText, 100);
+        fHost->AddProgressArea(fAlert, fFinalText, 100);
     }
-    ~TSendProgress() { Close(); }
-    TSendProgress(const TSendProgress&) = delete;
-    TSendProgress& operator=(const TSendProgress&) = delete;
+}
 
-    void Enter(int area)
-    {
-        if (fHost && area >= 0)
-            fHost->SetProgress(fAlert, area, 0);
-    }
-    // A route given up: its last area full.
-    void Done(int route)
-    {
-        if (fHost && route >= 0)
-            fHost->SetProgress(fAlert, route + fFiles, 1000);
-    }
-    // Progress of attachment `file` of the route whose first area is `route`;
-    // file -1 is the route's own area (its connection).
-    std::function<void(int, int)> Attachments(int route)
-    {
-        if (!fHost || route < 0)
-            return {};
-        return [host = fHost, alert = fAlert, route](int file, int perMille) {
-            host->SetProgress(alert, route + 1 + file, perMille);
-        };
-    }
-    void Close()
-    {
-        if (fHost)
-            fHost->CloseProgress(fAlert);
-        fHost.reset();
-    }
-    int httpArea() const { return fHttpArea; }
-    int smtpArea() const { return fSmtpArea; }
+TSendProgress::~TSendProgress() { Close(); }
 
-private:
-    std::shared_ptr<TKrlWindows> fHost;
-    int fAlert = 0;
-    int fFiles = 0;
-    int fHttpArea = -1;
-    int fSmtpArea = -1;
-};
+void TSendProgress::OpenRoute(bool serverLookup, bool mailRoute, const std::vector<TMailAttachment>& files)
+{
+    if (!fHost)
+        return;
+    fHost->ClearProgressAreas(fAlert);
+    fHost->AddProgressArea(fAlert, fPrepareText, 500);
+    int next = 1;
+    if (serverLookup) {
+        fHost->AddProgressArea(fAlert, fLookupText, 500);
+        ++next;
+    }
+    fConnectArea = next++;
+    if (mailRoute) {
+        fHost->AddProgressArea(fAlert, fConnectText, 500);
+        fHost->AddProgressArea(fAlert, fSendMailText, 100);
+        ++next;
+    } else
+        fHost->AddProgressArea(fAlert, fConnectText, 5000);
+    fFirstFile = next;
+    for (const TMailAttachment& a : files)
+        fHost->AddProgressArea(fAlert, fSendAttText, std::int64_t(a.bytes.size() / 16));
+    fHost->AddProgressArea(fAlert, fFinalText, 1000);
+    fAreas = fFirstFile + int(files.size()) + 1;
+    fHost->SetProgress(fAlert, 1, 0); // the preparation is done
+}
+
+std::function<void(int, int)> TSendProgress::Attachments() const
+{
+    if (!fHost)
+        return {};
+    return [host = fHost, alert = fAlert, connect = fConnectArea, first = fFirstFile](int file, int perMille) {
+        host->SetProgress(alert, file < 0 ? connect : first + file, perMille);
+    };
+}
+
+void TSendProgress::Finish()
+{
+    if (fHost)
+        fHost->SetProgress(fAlert, fAreas, 1000);
+}
+
+void TSendProgress::Close()
+{
+    if (fHost)
+        fHost->CloseProgress(fAlert);
+    fHost.reset();
+}
+
+namespace {
 
 bool UploadByHttp(const TSendRequest& r, const std::function<void(int, int)>& progress)
 {
@@ -167,20 +173,23 @@ WideString MailtoBodyThatFits(const WideString& recipients, const WideString& su
     return TruncatedMailBody(body, low, savedFile);
 }
 
-TSendResult SendReport(const TSendRequest& r, const TSendWindows& windows)
+TSendResult SendReport(const TSendRequest& r, const TSendWindows& windows, TSendProgress* opened)
 {
-    TSendProgress progress(r);
+    std::optional<TSendProgress> own;
+    TSendProgress& progress = opened ? *opened : own.emplace(r, !r.mail.attachments.empty());
     if (r.viaHttp || r.tracker != TTracker::None) {
-        progress.Enter(progress.httpArea());
-        if (UploadByHttp(r, progress.Attachments(progress.httpArea())))
+        progress.OpenRoute(false, false, r.mail.attachments);
+        if (UploadByHttp(r, progress.Attachments())) {
+            progress.Finish();
             return TSendResult::Delivered;
-        progress.Done(progress.httpArea());
+        }
     }
     if (r.viaSmtpServer || r.viaSmtpClient) {
-        progress.Enter(progress.smtpArea());
-        if (SendBySmtp(r, progress.Attachments(progress.smtpArea())))
+        progress.OpenRoute(r.viaSmtpServer, true, r.mail.attachments);
+        if (SendBySmtp(r, progress.Attachments())) {
+            progress.Finish();
             return TSendResult::Delivered;
-        progress.Done(progress.smtpArea());
+        }
     }
     progress.Close();
     if (r.viaMailClient) {

@@ -7,8 +7,10 @@
 #include "crash/KrlHttp.h"
 #include "crash/KrlMailText.h"
 #include "crash/KrlTrackers.h"
+#include "crash/KrlWindows.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,7 +27,8 @@ struct TSendRequest {
     bool background = false; // sent on a thread of its own while the program goes on
     bool progressWhenSilent = false;
     WideString progressTitle;
-    WideString connectText, sendMailText, sendAttText, finalText; // texts of the progress areas
+    // texts of the progress areas
+    WideString prepareText, mxLookupText, connectText, sendMailText, sendAttText, finalText;
     bool viaMailClient = false; // the desktop's mail program, or the local agent when silent
     bool viaMailto = false;
     bool viaSmtpServer = false; // straight to the recipients' mail exchangers
@@ -55,10 +58,38 @@ struct TSendWindows {
     std::function<void(const WideString& text)> showFailure;
 };
 
+// The progress window of one send, through the window host; nothing without
+// one, or in a silent send unless progressWhenSilent.
+class TSendProgress {
+public:
+    // Opened before the attachments are prepared: the preparation, then the
+    // steps of the routes that carry files as placeholders.
+    TSendProgress(const TSendRequest& r, bool withAttachments);
+    ~TSendProgress();
+    TSendProgress(const TSendProgress&) = delete;
+    TSendProgress& operator=(const TSendProgress&) = delete;
+    // A route begins: the preparation, the mail-server lookup, the connection
+    // (and the mail text), one area per file weighted by its size and the
+    // final step, rebuilt with their weights; the preparation is done.
+    void OpenRoute(bool serverLookup, bool mailRoute, const std::vector<TMailAttachment>& files);
+    // Progress of file `file` of the open route; file -1 is its connection.
+    std::function<void(int, int)> Attachments() const;
+    // The route delivered: the whole bar.
+    void Finish();
+    void Close();
+
+private:
+    std::shared_ptr<TKrlWindows> fHost;
+    int fAlert = 0;
+    int fConnectArea = 1, fFirstFile = 2, fAreas = 0;
+    WideString fPrepareText, fLookupText, fConnectText, fSendMailText, fSendAttText, fFinalText;
+};
+
 // A mailto URL is cut to this length.
 constexpr size_t MailtoUrlLimit = 32766;
 
-TSendResult SendReport(const TSendRequest& request, const TSendWindows& windows);
+// Sends through the routes; the progress window opened for the send, or one of its own.
+TSendResult SendReport(const TSendRequest& request, const TSendWindows& windows, TSendProgress* progress = nullptr);
 
 // The body that keeps MailtoUrl within MailtoUrlLimit: the whole body when it
 // fits, else the longest start of it that fits with the cut line.

@@ -32,6 +32,8 @@ public:
     virtual int CreateProgress(const WideString& title, bool activate) = 0;
     virtual void AddProgressArea(int alert, const WideString& text, std::int64_t weight) = 0;
     virtual void SetProgress(int alert, int area, int position) = 0;
+    // Empties the alert's areas (a send rebuilds them per route).
+    virtual void ClearProgressAreas(int) {}
     virtual void CloseProgress(int alert) = 0;
     // Lets the windows of the calling thread draw themselves while it waits.
     virtual void ProcessMessages() {}

@@ -23,6 +23,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -645,4 +646,53 @@ TEST_F(KrlSendBugReportTest, UnreadableAttachmentIsLeftOut)
         attached.push_back(Base64DecodeStr(lines));
     }
     EXPECT_EQ(attached, std::vector<std::string>{"extra"});
+}
+
+namespace {
+
+// A window host that notes the progress window's areas, and whether the zip
+// archive of the send existed when the window opened and when it closed.
+class TProgressNotingWindows : public TMessageNotingWindows {
+public:
+    explicit TProgressNotingWindows(fs::path zip) : fZip(std::move(zip)) {}
+    int CreateProgress(const WideString&, bool) override
+    {
+        notes.push_back(fs::exists(fZip) ? "create, zipped" : "create, not zipped");
+        return 1;
+    }
+    void AddProgressArea(int, const WideString& text, std::int64_t weight) override
+    {
+        notes.push_back(WideStrToUtf8(text) + " " + std::to_string(weight));
+    }
+    void CloseProgress(int) override { notes.push_back(fs::exists(fZip) ? "close, zipped" : "close, not zipped"); }
+    std::vector<std::string> notes;
+
+private:
+    fs::path fZip;
+};
+
+} // namespace
+
+// The send's progress window opens before the attachments are zipped, with
+// the preparation as its first step and the routes' steps after it.
+TEST_F(KrlSendBugReportTest, ProgressWindowOpensBeforeTheAttachmentsAreZipped)
+{
+    const fs::path zip = fs::path(WideStrToUtf8(GetBugReportTempFolder())) / "report.zip";
+    fs::remove(zip);
+    auto windows = std::make_shared<TProgressNotingWindows>(zip);
+    SetWindows(windows);
+    const fs::path program = folder / "xdg-email";
+    std::ofstream(program) << "#!/bin/sh\nexit 0\n";
+    fs::permissions(program, fs::perms::owner_all);
+    MailClientProgram = program.string();
+    MailtoHandlerQuery = (folder / "no-xdg-mime").string();
+    report->SetMailViaMapi(true);
+    report->SetBugReportZip(u"report.zip");
+    EXPECT_EQ(SendBugReportNow(Utf8ToWideStr(Report), nullptr, report, false, false), scHandedOff);
+    // The mail program takes the files: no route of its own on the window.
+    EXPECT_EQ(windows->notes, (std::vector<std::string>{"create, not zipped", "Preparing attachments... 100",
+                                                        "close, zipped"}));
+    SetWindows(nullptr);
+    MailClientProgram = "xdg-email";
+    MailtoHandlerQuery = "xdg-mime";
 }

@@ -86,6 +86,7 @@ public:
     {
         note("set " + std::to_string(alert) + " " + std::to_string(area) + " " + std::to_string(position));
     }
+    void ClearProgressAreas(int alert) override { note("clear " + std::to_string(alert)); }
     void CloseProgress(int alert) override { note("close " + std::to_string(alert)); }
     void MessageBox(const WideString&, const WideString& text) override { note("box " + WideStrToUtf8(text)); }
     WideString ChooseSaveFile(const WideString&, const WideString&) override { return {}; }
@@ -117,6 +118,8 @@ protected:
         request.mail = {u"a@example.org", u"b@example.org", {}, u"Bug", u"Body", {{u"bugreport.txt", "text"}}};
         request.failureText = u"Sorry";
         request.progressTitle = u"Sending";
+        request.prepareText = u"Preparing";
+        request.mxLookupText = u"Looking";
         request.connectText = u"Connecting";
         request.sendMailText = u"Mailing";
         request.sendAttText = u"Attaching";
@@ -252,12 +255,20 @@ TEST_F(KrlSendDriverTest, UploadComesFirstAndMailOnlyWhenItFails)
         // The script gets the bare sender address; other fields stay as they are.
         EXPECT_NE(body.find("\r\n\r\n" + Base64EncodeStr("crash@example.org") + "\r\n"), std::string::npos);
         EXPECT_NE(body.find("\r\n\r\n" + Base64EncodeStr("a <b>") + "\r\n"), std::string::npos);
-        // Each route's attachment has an area of its own that its bytes fill.
-        std::vector<std::string> expected{"create Sending",       "area 7 Connecting 1000", "area 7 Attaching 1",
-                                          "area 7 Mailing 1000",  "area 7 Attaching 1",     "area 7 Finishing 100",
-                                          "set 7 0 0",            "set 7 1 1000"};
+        // Opened with the steps to come; each route rebuilds them with their
+        // weights: an upload's connection 5000, a mail's 500 and its text 100,
+        // each file its size / 16 ("text": 0), the final step 1000.
+        std::vector<std::string> expected{
+            "create Sending",         "area 7 Preparing 100",  "area 7 Connecting 100", "area 7 Mailing 100",
+            "area 7 Attaching 100",   "area 7 Finishing 100",  "clear 7",              "area 7 Preparing 500",
+            "area 7 Connecting 5000", "area 7 Attaching 0",    "area 7 Finishing 1000", "set 7 1 0",
+            "set 7 2 1000"};
         if (c.mails)
-            expected.insert(expected.end(), {"set 7 1 1000", "set 7 2 0", "set 7 3 1000"});
+            expected.insert(expected.end(), {"clear 7", "area 7 Preparing 500", "area 7 Connecting 500",
+                                             "area 7 Mailing 100", "area 7 Attaching 0", "area 7 Finishing 1000",
+                                             "set 7 1 0", "set 7 3 1000", "set 7 5 1000"});
+        else
+            expected.push_back("set 7 4 1000");
         expected.push_back("close 7");
         EXPECT_EQ(windows->calls, expected);
     }
@@ -291,9 +302,11 @@ TEST_F(KrlSendDriverTest, TrackerStepsShowOnTheProgressWindow)
     for (const std::string& call : windows->calls)
         if (call.rfind("set ", 0) == 0)
             sets.push_back(call);
-    EXPECT_EQ(sets, (std::vector<std::string>{"set 7 0 0", "set 7 0 50", "set 7 0 100", "set 7 0 150", "set 7 0 383",
-                                              "set 7 0 616", "set 7 0 849", "set 7 0 900", "set 7 0 950",
-                                              "set 7 0 1000", "set 7 1 1000"}));
+    // Area 0 the preparation (done), 1 the connection, 2 the attachment, 3 the
+    // final step; 4 is the whole bar.
+    EXPECT_EQ(sets, (std::vector<std::string>{"set 7 1 0", "set 7 1 50", "set 7 1 100", "set 7 1 150", "set 7 1 383",
+                                              "set 7 1 616", "set 7 1 849", "set 7 1 900", "set 7 1 950",
+                                              "set 7 1 1000", "set 7 2 1000", "set 7 4 1000"}));
 }
 
 TEST_F(KrlSendDriverTest, SilentSendsUseTheLocalAgentAndShowNothing)

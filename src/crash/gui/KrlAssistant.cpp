@@ -8,6 +8,7 @@
 #include "crash/gui/KrlFormControls.h"
 #include "crash/gui/KrlFormPainting.h"
 #include "crash/gui/KrlGuiWindows.h"
+#include "platform/ScopeGuards.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -495,6 +496,14 @@ TNVModalResult TNVForm::RunModal(QWidget* parentWindow)
 {
     if (fSkip)
         return nvmSkip;
+    // The parent is given back, and no pointer to the window or its controls
+    // outlives them, however the run ends (a handler may throw).
+    const TDisabledWhile parentDisabled(parentWindow, TDisabledWhile<QWidget>::enWhenItWas, true);
+    const TOnScopeExit forgetWindow([this] {
+        for (auto& item : fItems)
+            item->control = nullptr;
+        fWindow = nullptr;
+    });
     TFormWindow window;
     window.form = this;
     window.setObjectName(QStringLiteral("TNVForm_") + fName);
@@ -510,13 +519,18 @@ TNVModalResult TNVForm::RunModal(QWidget* parentWindow)
         window.steps = new TStepIndicator(fSteps, fStep, &window);
     fWidth = FormWidth(window.message->font(), window.font());
     auto* main = new QVBoxLayout(&window);
-    main->setContentsMargins(8, 40, 8, 9);
+    // Items run from y 40 down; a label goes 2 pixels up into the gap above it.
+    const bool firstIsLabel = fItems.size() > 3 && fItems[3]->kind == TNVItemKind::Label;
+    main->setContentsMargins(8, firstIsLabel ? 38 : 40, 8, 9);
     main->setSpacing(0);
     auto* items = new QVBoxLayout;
     items->setContentsMargins(13, 0, 13, 0);
     items->setSpacing(0);
+    int gap = 0; // below the item before
     for (std::size_t i = 3; i < fItems.size(); ++i) {
         TNVItem& item = *fItems[i];
+        if (i > 3)
+            items->addSpacing(std::max(0, gap - (item.kind == TNVItemKind::Label ? 2 : 0)));
         QWidget* control = MakeControl(item, &window);
         if (item.kind == TNVItemKind::Edit) {
             // An edit's rectangle holds the frame the form draws: 2 pixels round the control.
@@ -532,11 +546,10 @@ TNVModalResult TNVForm::RunModal(QWidget* parentWindow)
         const bool prompt = item.kind == TNVItemKind::Label && !item.caption.contains(QLatin1Char('\n')) &&
                             (item.caption.endsWith(QLatin1Char(':')) || item.caption.endsWith(QLatin1Char('?'))) &&
                             item.control->fontMetrics().horizontalAdvance(item.caption) <= fWidth - 46;
-        if (i + 1 < fItems.size())
-            items->addSpacing(item.spacing != 0 ? item.spacing : prompt ? 4 : 12);
+        gap = item.spacing != 0 ? item.spacing : prompt ? 4 : 12;
     }
     main->addLayout(items);
-    main->addSpacing(22);
+    main->addSpacing(24);
     main->addLayout(MakeMainButtons(&window));
     // The form's width; labels wrap in it, and the height follows.
     const int width = std::max(fWidth, main->totalMinimumSize().width());
@@ -555,10 +568,8 @@ TNVModalResult TNVForm::RunModal(QWidget* parentWindow)
     else
         WalkFocus(CancelButton(), true); // normally the page's first field
     RaiseAction(nvaFormShow);
-    if (fSkip) {
-        fWindow = nullptr;
+    if (fSkip)
         return nvmSkip;
-    }
     QTimer ticks;
     if (fTimer > 0) {
         QObject::connect(&ticks, &QTimer::timeout, &window, [this] { Guarded([&] { RaiseAction(nvaItemEvent); }); });
@@ -573,9 +584,6 @@ TNVModalResult TNVForm::RunModal(QWidget* parentWindow)
     if (fModalResult == nvmInvalid)
         StoreTexts();
     Guarded([&] { RaiseAction(nvaFormClose); });
-    for (auto& item : fItems)
-        item->control = nullptr;
-    fWindow = nullptr;
     return fModalResult;
 }
 
@@ -606,8 +614,8 @@ TNVForm* TNVAssistant::FindForm(const QString& name)
 
 TNVModalResult TNVAssistant::RunModal(QWidget* parentWindow)
 {
-    if (parentWindow)
-        parentWindow->setEnabled(false);
+    // Enabled again afterwards, always, also when a form's handler throws.
+    const TDisabledWhile parentDisabled(parentWindow, TDisabledWhile<QWidget>::enAlways);
     fModalResult = nvmOk;
     // By index, re-checked: a form's handler may add forms while it runs.
     for (std::size_t i = 0; i < fForms.size(); ++i)
@@ -615,8 +623,6 @@ TNVModalResult TNVAssistant::RunModal(QWidget* parentWindow)
             fModalResult = nvmCancel;
             break;
         }
-    if (parentWindow)
-        parentWindow->setEnabled(true);
     return fModalResult;
 }
 

@@ -7,9 +7,12 @@
 #include "crash/KrlReport.h"
 #include "crash/KrlWindows.h"
 
+#include <QDialog>
 #include <QImage>
+#include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QWidget>
 
 #include <any>
 #include <functional>
@@ -17,9 +20,7 @@
 #include <span>
 #include <vector>
 
-class QDialog;
 class QLayout;
-class QWidget;
 
 namespace krl {
 
@@ -58,7 +59,7 @@ struct TNVItem {
     QString file;                      // a picture file loaded when the form is shown
     int presetWidth = 0, presetHeight = 0; // 0: the picture's own size
     QRect area; // laid out on the form, frame included; empty before
-    QWidget* control = nullptr; // while the form is shown
+    QPointer<QWidget> control; // while the form is shown
 
     // otHeader always; otOwnSection only for an edit of more than one line.
     void SetOutputType(TOutputType type);
@@ -161,7 +162,7 @@ private:
     IKXException fException;
     std::any fData;
     bool fSkip = false;
-    QDialog* fWindow = nullptr;
+    QPointer<QDialog> fWindow; // while the form is shown
     TNVAssistant* fAssistant = nullptr;
 };
 

@@ -181,6 +181,15 @@ public:
             }
         });
     }
+    void ClearProgressAreas(int alert) override
+    {
+        OnGuiThread([&] {
+            if (auto it = fAlerts.find(alert); it != fAlerts.end()) {
+                fCallerAreas.insert(alert);
+                it->second->ClearAreas();
+            }
+        });
+    }
     void SetProgress(int alert, int area, int position) override
     {
         OnGuiThread([&] {

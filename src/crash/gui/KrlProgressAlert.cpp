@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFont>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -28,6 +29,9 @@ namespace krl {
 
 namespace {
 
+// Room in the title bar for the window manager's icon and four buttons.
+constexpr int TitleButtonsRoom = 110;
+
 // The frame of the last alert the window manager framed: the guess for an
 // alert whose own frame is not known yet.
 QMargins LastFrameMargins;
@@ -45,7 +49,9 @@ TProgressAlert::TProgressAlert(const QString& title, bool withPicture)
 {
     setObjectName(QStringLiteral("TIProgressAlert"));
     setWindowTitle(title);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
+    // A tool window with a title only: window managers give it no minimise or
+    // maximise button (openbox keeps those for dialogs), so the whole title shows.
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(9, 9, 11, 11);
     grid->setHorizontalSpacing(10);
@@ -173,8 +179,10 @@ bool TProgressAlert::event(QEvent* e)
 
 void TProgressAlert::SetTitle(const QString& title)
 {
-    if (title != windowTitle())
+    if (title != windowTitle()) {
         setWindowTitle(title);
+        FitText();
+    }
 }
 
 void TProgressAlert::AddArea(const QString& text, std::int64_t weight)
@@ -243,6 +251,11 @@ void TProgressAlert::FitText()
         w = std::min(w, screen->availableGeometry().width() - 100);
     // The line with the picture's column is at least 220 wide, and as high as the picture's middle.
     w = std::max(w, fBmpWnd ? 220 - 40 : 220);
+    // Wide enough for the whole title beside the buttons a window manager may
+    // add all the same (openbox gives every window minimise and maximise).
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    w = std::max(w, QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + TitleButtonsRoom - (fBmpWnd ? 40 : 0));
     if (fBmpWnd)
         h = std::max(h, 26);
     if (isVisible()) {
@@ -307,6 +320,20 @@ void TProgressAlert::Close()
         parent->setEnabled(true);
         parent->activateWindow();
     }
+}
+
+void TProgressAlert::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    // Minimised all the same (a key of the window manager), it comes back at
+    // once: its parent stays disabled while it shows.
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && isVisible())
+        QMetaObject::invokeMethod(this, [this] {
+            if (isMinimized() && isVisible()) {
+                showNormal();
+                raise();
+            }
+        }, Qt::QueuedConnection);
 }
 
 void TProgressAlert::closeEvent(QCloseEvent* event)

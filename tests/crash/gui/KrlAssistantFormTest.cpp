@@ -707,3 +707,48 @@ TEST(KrlAssistantForm, AFormAddedWhileTheAssistantRuns)
     EXPECT_EQ(assistant->RunModal(nullptr), nvmOk);
     EXPECT_EQ(shown, (std::vector<QString>{QStringLiteral("First"), QStringLiteral("Added")}));
 }
+
+// The items' places by the layout rules: from y 40 down, a label 2 pixels up
+// into the gap above it, 4 pixels under a prompt label, an item's own spacing
+// when it has one, else 12; the main buttons 24 below the last item and 9
+// above the bottom. An edit's area is its control and the 2-pixel frame round it.
+TEST(KrlAssistantForm, ItemsSitWhereTheLayoutRulesPutThem)
+{
+    TNVForm form(QStringLiteral("PlaceForm"), QStringLiteral("Places"), nullptr);
+    form.AddItem(TNVItemKind::Label, QStringLiteral("NameLabel"), QStringLiteral("your name:"));
+    form.AddItem(TNVItemKind::Edit, QStringLiteral("NameEdit")).optional = true;
+    form.AddItem(TNVItemKind::Label, QStringLiteral("EmailLabel"), QStringLiteral("your email:"));
+    form.AddItem(TNVItemKind::Edit, QStringLiteral("EmailEdit")).optional = true;
+    form.AddItem(TNVItemKind::CheckBox, QStringLiteral("MemCheck"), QStringLiteral("remember me")).spacing = 20;
+    form.AddItem(TNVItemKind::Label, QStringLiteral("NoteLabel"), QStringLiteral("a plain note"));
+    form.AddItem(TNVItemKind::Button, QStringLiteral("ExtraBtn"), QStringLiteral("Extra"));
+    struct Place {
+        const char* name;
+        int gapAbove; // from the bottom of the item above (or the 40 where items start)
+    };
+    const Place places[] = {{"NameLabel", -2}, {"NameEdit", 4},  {"EmailLabel", 10},
+                            {"EmailEdit", 4},  {"MemCheck", 12}, {"NoteLabel", 18}, {"ExtraBtn", 12}};
+    bool checked = false;
+    OnShown(QStringLiteral("PlaceForm"), [&](QDialog* w) {
+        // An item's area: an edit's takes in its frame.
+        const auto area = [w](const char* name) {
+            QWidget* c = w->findChild<QWidget*>(QLatin1String(name));
+            const bool edit = qobject_cast<QLineEdit*>(c) != nullptr;
+            return edit ? c->geometry().adjusted(-2, -2, 2, 2) : c->geometry();
+        };
+        int bottom = 40;
+        for (const Place& p : places) {
+            const QRect r = area(p.name);
+            EXPECT_EQ(r.top(), bottom + p.gapAbove) << p.name;
+            EXPECT_EQ(r.left(), 21) << p.name;
+            bottom = r.top() + r.height();
+        }
+        QWidget* cont = w->findChild<QWidget*>(QStringLiteral("ContinueBtn"));
+        EXPECT_EQ(cont->y(), bottom + 24);
+        EXPECT_EQ(w->height(), cont->y() + cont->height() + 9);
+        checked = true;
+        w->findChild<QPushButton*>(QStringLiteral("CancelBtn"))->click();
+    });
+    EXPECT_EQ(form.RunModal(nullptr), nvmCancel);
+    EXPECT_TRUE(checked);
+}

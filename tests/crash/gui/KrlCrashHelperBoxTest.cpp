@@ -284,6 +284,39 @@ struct TTestWindowManager {
 
 } // namespace
 
+// The alert of a send above its parent under openbox: its flags ask for no
+// minimise or maximise button, its frame holds the whole title, and minimised
+// all the same it comes back at once while the parent stays disabled.
+TEST(KrlXDisplay, ProgressAlertComesBackWhenMinimisedUnderAWindowManager)
+{
+    TTestXServer x;
+    if (x.display.isEmpty())
+        GTEST_SKIP() << "Xvfb is missing or did not start (Debian package xvfb)";
+    TTestWindowManager wm(x);
+    if (!wm.Running(x))
+        GTEST_SKIP() << "openbox is missing or did not start (Debian package openbox)";
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("alert.txt"));
+    const QString gallery = QStringLiteral(CALIDREX_GALLERY_DIR);
+    QDir().mkpath(gallery);
+    QProcess target;
+    x.Use(target);
+    target.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    target.start(QStringLiteral(KRL_CRASH_GUI_TARGET),
+                 {QStringLiteral("alertmin"), out, gallery + QStringLiteral("/progress-alert-minimised-openbox.png")});
+    ASSERT_TRUE(target.waitForFinished(180000));
+    EXPECT_EQ(target.exitCode(), 0);
+    const QStringList lines = Lines(out);
+    ASSERT_EQ(lines.size(), 3) << qPrintable(lines.join(QLatin1Char('|')));
+    const QStringList shown = lines[0].split(QLatin1Char(' '));
+    ASSERT_EQ(shown.size(), 9);
+    EXPECT_EQ(shown[1], QStringLiteral("1")) << "framed";
+    EXPECT_EQ(shown[3], QStringLiteral("0")) << "minimise button asked";
+    EXPECT_EQ(shown[5], QStringLiteral("0")) << "maximise button asked";
+    EXPECT_EQ(lines[1], QStringLiteral("minimised 1 back 1 parentenabled 0"));
+    EXPECT_EQ(lines[2], QStringLiteral("closed parentenabled 1"));
+}
+
 // Progress alerts shown without the focus stack at the bottom right of the
 // work area, each one outer height (its frame included) above the one before,
 // and a long text uses the width of the line before it wraps.

@@ -37,6 +37,11 @@ TEST(KrlSendProgress, AreasOfTheSendDriveTheBar)
     const QString dir = QStringLiteral(CALIDREX_GALLERY_DIR);
     QDir().mkpath(dir);
     EXPECT_TRUE(shown->grab().save(dir + QStringLiteral("/send-progress.png")));
+    // A route rebuilds the areas: the first of them is shown.
+    host->ClearProgressAreas(alert);
+    host->AddProgressArea(alert, u"Preparing attachments...", 500);
+    host->AddProgressArea(alert, u"Connecting to server...", 5000);
+    EXPECT_EQ(label->text(), QStringLiteral("Preparing attachments..."));
 
     host->CloseProgress(alert);
     QApplication::processEvents();

@@ -57,6 +57,8 @@ int CaptureStackedWindows(const char* program, const std::string& outFile, const
 // then "work <x> <y> <width> <height>" of the work area, and the screen as the
 // picture.
 int ShowAlerts(const std::string& picture);
+// An activated alert above a window, asked to minimise under the window manager.
+int ShowAlertAndMinimise(const std::string& picture);
 // Mode "cursor": the pointer is put at (200, 200), in the coloured window, and
 // the whole screen as a screenshot takes it goes to "<picture>.screen.png".
 void CaptureScreenWithPointer(const std::string& picture);

@@ -41,6 +41,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <vector>
 #include <string>
@@ -384,6 +385,47 @@ int ShowAlerts(const std::string& picture)
                std::to_string(work.width()) + " " + std::to_string(work.height()));
     QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(picture));
     alerts.clear();
+    return 0;
+}
+
+int ShowAlertAndMinimise(const std::string& picture)
+{
+    static int argc = 1;
+    static char name[] = "krl_crash_gui_target";
+    static char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    const auto wait = [](const std::function<bool()>& done, int ms) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!done() && waited.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    };
+    // The box the alert of a send sits above.
+    QWidget parent;
+    parent.setWindowTitle(QStringLiteral("Calidrex"));
+    parent.setGeometry(100, 100, 500, 300);
+    parent.show();
+    krl::TProgressAlert alert(QStringLiteral("Sending bug report..."));
+    alert.Show(&parent, true);
+    alert.SetPosition(1000);
+    const bool framed = wait([&] { return alert.frameGeometry() != alert.geometry(); }, 10000);
+    wait([] { return false; }, 500);
+    const Qt::WindowFlags flags = alert.windowFlags();
+    AppendLine("framed " + std::to_string(framed) + " minbutton " + std::to_string(bool(flags & Qt::WindowMinimizeButtonHint)) +
+               " maxbutton " + std::to_string(bool(flags & Qt::WindowMaximizeButtonHint)) + " frame " +
+               std::to_string(alert.frameGeometry().width()) + " " + std::to_string(alert.frameGeometry().height()));
+    QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(picture));
+    // Minimised by a request to the window manager: back at once, the parent still disabled.
+    alert.showMinimized();
+    const bool wentDown = wait([&] { return alert.isMinimized(); }, 3000);
+    const bool back = wait([&] { return alert.isVisible() && !alert.isMinimized() && alert.isActiveWindow(); }, 5000);
+    wait([] { return false; }, 300);
+    AppendLine("minimised " + std::to_string(wentDown) + " back " + std::to_string(back) + " parentenabled " +
+               std::to_string(parent.isEnabled()));
+    QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(picture + ".after.png"));
+    alert.Close();
+    AppendLine("closed parentenabled " + std::to_string(parent.isEnabled()));
     return 0;
 }
 
