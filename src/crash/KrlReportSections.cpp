@@ -2,6 +2,8 @@
 #include "crash/KrlReportBuilder.h"
 #include "crash/KrlStackTraceText.h"
 
+#include "crash/KrlExceptState.h"
+#include "crash/KrlMemCheck.h"
 #include "crash/KrlMemory.h"
 #include "crash/KrlPlugins.h"
 #include "crash/KrlReport.h"
@@ -289,6 +291,7 @@ void TIKXException::CompleteBugReport(const IKXException& report)
         }
         r.fCompletionRunning = true;
     }
+    ExcludeFromLeakCheck(&ThreadExceptState());
     try {
         TReportBuilder(r).Complete();
     } catch (...) {

@@ -2,6 +2,7 @@
 
 #include "crash/KrlExceptInfo.h"
 #include "crash/KrlFields.h"
+#include "crash/KrlMemCheck.h"
 #include "crash/KrlSettingsStore.h"
 #include "platform/ScopeGuards.h"
 
@@ -77,6 +78,7 @@ void FillAttachments(TIKXAttachments& list, const WideString& text)
 
 TIKXSettings::TIKXSettings(KrlModule module, bool init)
 {
+    ExcludeFromLeakCheck(this);
     if (init)
         Bind(module);
 }
