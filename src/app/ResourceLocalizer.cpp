@@ -2,6 +2,7 @@
 
 #include "app/CalidrexDecla.h"
 #include "app/JobFileGuard.h"
+#include "platform/RegistryIni.h"
 #include "platform/RegularFile.h"
 #include "platform/SaveFile.h"
 
@@ -110,7 +111,14 @@ QString NotRegularFileUIText(TFileKind kind)
     }
 }
 
+// A settings file that holds something else.
+QString NotSettingsUIText(const QString& target)
+{
+    return LoadUIText(3995).arg(target);
+}
+
 [[maybe_unused]] const bool SaveRefusalUITextsSet = [] {
+    TRegistryIni::SetNotSettingsText(NotSettingsUIText);
     SetSaveRefusalTexts(SaveRefusalUIText);
     SetJobFileGuard(JobFileWriteFault);
     SetNotRegularFileTexts(NotRegularFileUIText);

@@ -4,6 +4,8 @@
 
 #include "charts/Calidrexgrafisch.h"
 
+#include "charts/GraphCurves.h"
+
 #include "app/CalidrexDecla.h"
 #include "app/FormInstances.h"
 #include "app/gui/PJWdwState.h"
@@ -16,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHash>
 #include <QMdiSubWindow>
 #include <QScreen>
 
@@ -37,6 +40,30 @@ QRect ScreenRect()
     return s ? s->geometry() : QRect(0, 0, 1024, 768);
 }
 
+// The places of the graph windows (input, results) whose size file is not
+// used: kept for the run.
+QHash<bool, QByteArray>& KeptSizes()
+{
+    static QHash<bool, QByteArray> kept;
+    return kept;
+}
+
+// Why the size file may not be written: no regular file there, or one that
+// holds something other than a graph window's place (a job behind a link, say).
+QString SizeFileFault(const QString& name)
+{
+    if (const QString why = NotRegularFileText(FileKindAt(name)); !why.isEmpty())
+        return why;
+    QFile file(name);
+    if (!OpenRegularFile(file))
+        return {}; // gone, or not readable: the write says
+    int v[4];
+    const QByteArray bytes = file.size() > 256 ? QByteArray("x") : file.readAll();
+    if (bytes.trimmed().isEmpty() || ParseGraphSizeFile(bytes, v))
+        return {};
+    return TRegistryIni::NotSettingsReason(name);
+}
+
 } // namespace
 
 QString TForm2::SizeFileName()
@@ -50,14 +77,19 @@ void TForm2::ReadSizeFile()
     const QString name = SizeFileName();
     if (name.isEmpty())
         return;
-    QFile file(name);
-    if (!OpenRegularFile(file))
-        return;
     // Four integers: top, left, width, height. Anything else leaves the defaults.
     int v[4];
-    if (file.size() > 256 || !ParseGraphSizeFile(file.readAll(), v)) {
-        qWarning("Graph window: size file %s is not four integers; ignored", qPrintable(name));
-        return;
+    if (const auto kept = KeptSizes().constFind(GraphShowsInput); kept != KeptSizes().constEnd()) {
+        if (!ParseGraphSizeFile(*kept, v))
+            return;
+    } else {
+        QFile file(name);
+        if (!OpenRegularFile(file))
+            return;
+        if (file.size() > 256 || !ParseGraphSizeFile(file.readAll(), v)) {
+            qWarning("Graph window: size file %s is not four integers; ignored", qPrintable(name));
+            return;
+        }
     }
     // Top and left are of the frame, as they are written.
     Frame(this)->move(v[1], v[0]);
@@ -114,9 +146,20 @@ bool TForm2::FormCloseQuery()
     const TOwnFileSave settingsStore(TOwnFile::Settings);
     const QByteArray bytes =
         QStringLiteral("%1\r\n%2\r\n%3\r\n%4\r\n").arg(top).arg(r.x()).arg(r.width()).arg(r.height()).toLatin1();
+    // A size file that holds something else is left as it is: the place is
+    // kept for the run, and the user told once.
+    if (const QString fault = SizeFileFault(name); !fault.isEmpty()) {
+        KeptSizes().insert(GraphShowsInput, bytes);
+        TRegistryIni::TellFileProblem(name, fault);
+        return true;
+    }
     // The program's own name: a link there goes, never written through.
-    if (QString reason; !ReplaceFileBytes(name, bytes, &reason, TSaveName::Made))
-        qWarning("Graph window: size file %s not written: %s", qPrintable(name), qPrintable(reason));
+    if (QString reason; !ReplaceFileBytes(name, bytes, &reason, TSaveName::Made)) {
+        KeptSizes().insert(GraphShowsInput, bytes);
+        TRegistryIni::TellFileProblem(name, reason);
+        return true;
+    }
+    KeptSizes().remove(GraphShowsInput);
     return true;
 }
 

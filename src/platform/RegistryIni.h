@@ -8,14 +8,20 @@
 // one, names no value (reads give the default, writes and deletes fail).
 //
 // The store is one INI file of QSettings in the user's configuration folder
-// ($XDG_CONFIG_HOME/Calidrex/Calidrex.ini). When that name (or its lock file)
-// is no regular file, which would hold every access, the store works without
-// a file: reads give their defaults and writes fail.
+// ($XDG_CONFIG_HOME/Calidrex/Calidrex.ini); a link there is written through.
+// When that name (or its lock file) is no regular file, which would hold every
+// access, or leads to a file that does not read as settings (a job, material
+// properties, a report, any other text), the file is not used: the store keeps
+// the settings in memory for the run (a file of its own in a private folder),
+// writes answer that they did not reach the file, and the user is told once
+// (SetFileNotice).
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+
+#include <functional>
 
 class QSettings;
 
@@ -60,8 +66,38 @@ public:
     // Every file the program keeps in the settings folder: only the settings
     // store writes them.
     static QStringList OwnFiles();
-    // Why the settings file is not used (a pipe, a folder...); empty when it is.
+    // Why the settings file is not used (a pipe, a folder, a file that holds no
+    // settings...); empty when it is.
     static QString FileProblem();
+    // Why a settings-like file of the program (this store's, the crash
+    // library's) may not be read or written: no regular file, or contents that
+    // do not read as settings (ReadsAsSettings) or that the program's guard
+    // keeps from every writer but their own (a job, material properties); empty
+    // when it may, also when there is no file yet. Contents are looked at once
+    // for each state of the file.
+    static QString SettingsFileFault(const QString& file);
+    // True when `bytes` read as a settings file: nothing but blanks, or text
+    // without NUL bytes whose first line that is not blank or a comment is a
+    // group header ("[...") or a "name=value" line (a name begins with a letter,
+    // a digit, "%", "_", "." or "-").
+    static bool ReadsAsSettings(const QByteArray& bytes);
+    // The file that stands in for `file` while that one is not used: in a
+    // private folder of the run, removed at its end; empty when none can be made.
+    static QString MemoryFileFor(const QString& file);
+
+    // Who is told that a settings file is not used, once for each file and
+    // reason: `file` names it, `why` says why. Until a receiver is set, notices
+    // are written to standard error, or held while HoldFileNotices is in force
+    // (which lets the receiver go); setting a receiver hands it the held ones first. A null receiver goes back
+    // to standard error.
+    using TFileNotice = std::function<void(const QString& file, const QString& why)>;
+    static void HoldFileNotices();
+    static void SetFileNotice(TFileNotice notice);
+    static void TellFileProblem(const QString& file, const QString& why);
+    // Why-text of a file that holds no settings (`target`: the file it is).
+    static void SetNotSettingsText(QString (*text)(const QString& target));
+    // That text for the file `file` leads to.
+    static QString NotSettingsReason(const QString& file);
 
 private:
     QString ResolveGroup(const QStringList& levels) const;
@@ -75,7 +111,12 @@ private:
     // Writes the changes out; true when the file holds what `check` says.
     bool Sync(const QString& key, const QVariant& expected, TSyncCheck check);
 
+    // Switches to the file kept in memory when the settings file may not be
+    // written now; true when it did (the user is told).
+    bool RefuseFileNow();
+
     QSettings* settings_;
     QStringList root_;
     bool failed_ = false;
+    bool inMemory_ = false;
 };
