@@ -399,6 +399,36 @@ bool TRegistryIni::ReadBool(const QString& section, const QString& ident, bool d
     return ReadInteger(section, ident, def ? 1 : 0) != 0;
 }
 
+int TRegistryIni::ReadIntegerChecked(const QString& section, const QString& ident, int def) const
+{
+    const QVariant v = Lookup(section, ident);
+    if (!v.isValid())
+        return def;
+    bool ok = false;
+    const QString text = v.typeId() == QMetaType::QString ? v.toString() : QString();
+    const int n = text.trimmed().toInt(&ok);
+    if (!ok) {
+        const QString name = QDir::toNativeSeparators(Join(section, ident));
+        const QString held = v.typeId() == QMetaType::QString ? text : QStringLiteral("binary data");
+        throw ESettingsReadError(
+            QStringLiteral("The setting %1 holds \"%2\", which is not a whole number").arg(name, held).toStdString());
+    }
+    return n;
+}
+
+bool TRegistryIni::ReadBoolChecked(const QString& section, const QString& ident, bool def) const
+{
+    const QVariant v = Lookup(section, ident);
+    if (v.isValid() && v.typeId() == QMetaType::QString) {
+        const QString text = v.toString().trimmed();
+        if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+            return true;
+        if (text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+            return false;
+    }
+    return ReadIntegerChecked(section, ident, def ? 1 : 0) != 0;
+}
+
 QByteArray TRegistryIni::ReadBinary(const QString& section, const QString& ident) const
 {
     const QVariant v = Lookup(section, ident);

@@ -23,7 +23,16 @@
 
 #include <functional>
 
+#include <stdexcept>
+
 class QSettings;
+
+// A stored value that does not read as its kind (the text "abc" where a whole
+// number is kept), raised by the checked reads.
+class ESettingsReadError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 class TRegistryIni {
 public:
@@ -43,6 +52,11 @@ public:
     int ReadInteger(const QString& section, const QString& ident, int def) const;
     bool ReadBool(const QString& section, const QString& ident, bool def) const;
     double ReadFloat(const QString& section, const QString& ident, double def) const;
+    // As ReadInteger and ReadBool, but a value that is there and does not read
+    // as a whole number (a Boolean: 0 or 1, true or false) raises
+    // ESettingsReadError, which names the value and what it holds.
+    int ReadIntegerChecked(const QString& section, const QString& ident, int def) const;
+    bool ReadBoolChecked(const QString& section, const QString& ident, bool def) const;
     QByteArray ReadBinary(const QString& section, const QString& ident) const;
 
     // Writes report failure through their result and Failed().
