@@ -742,6 +742,31 @@ TEST(Run1DJobSaves, LongestJobNamesAreCalculated)
     }
 }
 
+// An option given twice or with an empty (or no) value is refused before
+// anything runs: a usage message, exit code 2, no report, no CSV.
+TEST(Run1DJobErrors, EmptyOrRepeatedValuesAreRefused)
+{
+    QTemporaryDir dir;
+    const QString job = CopyJob(dir, QStringLiteral("convection_slab_implicit.Calidrex"));
+    const QString a = dir.filePath(QStringLiteral("a.csv")), b = dir.filePath(QStringLiteral("b.csv"));
+    const QString csv = QStringLiteral("--csv"), plain = QStringLiteral("--plain");
+    const QStringList cases[] = {
+        {job, csv, QString()},
+        {job, csv, a, csv, b},
+        {job, csv, a, csv, a},
+        {job, plain, plain},
+        {job, csv},
+        {QString(), csv, a},
+    };
+    for (const QStringList& args : cases) {
+        SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
+        QByteArray errors;
+        EXPECT_EQ(RunDriver(args, errors), 2);
+        EXPECT_TRUE(errors.contains("usage: calidrex_run1d JOBFILE")) << errors.toStdString();
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QFileInfo(job).fileName()});
+    }
+}
+
 TEST(Run1DJobErrors, MissingFileAndWrongArguments)
 {
     QTemporaryDir dir;
