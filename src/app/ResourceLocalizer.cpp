@@ -117,8 +117,15 @@ QString NotSettingsUIText(const QString& target)
     return LoadUIText(3995).arg(target);
 }
 
+// A settings file far larger than settings take.
+QString TooLargeSettingsUIText(qint64 size, qint64 limit)
+{
+    return LoadUIText(3997).arg(double(size) / 1e6, 0, 'f', 1).arg(double(limit) / 1e6, 0, 'f', 1);
+}
+
 [[maybe_unused]] const bool SaveRefusalUITextsSet = [] {
     TRegistryIni::SetNotSettingsText(NotSettingsUIText);
+    TRegistryIni::SetTooLargeText(TooLargeSettingsUIText);
     SetSaveRefusalTexts(SaveRefusalUIText);
     SetJobFileGuard(JobFileWriteFault);
     SetNotRegularFileTexts(NotRegularFileUIText);

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QRecursiveMutex>
 #include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
@@ -37,16 +38,6 @@ QStringList SplitKey(const QString& key)
 QString Join(const QString& group, const QString& name)
 {
     return group.isEmpty() ? name : group + QLatin1Char('/') + name;
-}
-
-// The existing child (group or key, as `children` lists) that matches `name`
-// without regard to case, else `name` itself.
-QString Match(const QStringList& children, const QString& name)
-{
-    for (const QString& c : children)
-        if (c.compare(name, Qt::CaseInsensitive) == 0)
-            return c;
-    return name;
 }
 
 // A value name of the store: one level, never a path. A name with a level
@@ -93,6 +84,7 @@ struct TStoreShared {
     TRegistryIni::TFileNotice receiver;
     QList<std::pair<QString, QString>> held;
     QString (*notSettingsText)(const QString&) = nullptr;
+    QString (*tooLargeText)(qint64, qint64) = nullptr;
 };
 
 TStoreShared& Shared()
@@ -115,12 +107,29 @@ QString NotSettingsText(const QString& target)
         .arg(target);
 }
 
+QString TooLargeText(qint64 size, qint64 limit)
+{
+    QString (*text)(qint64, qint64) = nullptr;
+    {
+        const QMutexLocker locker(&Shared().lock);
+        text = Shared().tooLargeText;
+    }
+    if (text)
+        return text(size, limit);
+    return QStringLiteral("It holds %1 MB, far more than settings take (at most %2 MB); it is neither read nor "
+                          "written.")
+        .arg(double(size) / 1e6, 0, 'f', 1)
+        .arg(double(limit) / 1e6, 0, 'f', 1);
+}
+
 // Why the contents of `file` keep the store from it; empty when they do not.
 QString ContentFault(const QString& file)
 {
     TFileState state;
     if (!StateOf(file, state))
         return {}; // not there (yet): a write makes it
+    if (state.size > TRegistryIni::MaxFileBytes)
+        return TooLargeText(state.size, TRegistryIni::MaxFileBytes);
     {
         const QMutexLocker locker(&Shared().lock);
         const auto found = Shared().verdicts.constFind(file);
@@ -147,6 +156,83 @@ QString ContentFault(const QString& file)
 
 } // namespace
 
+// One settings file as the process holds it: the settings library's object,
+// which parses the file once for each state of it (not once for each store
+// object), and an index of its names without regard to case, so that a name
+// is found without going through every name of its group.
+struct TOpenSettings {
+    QRecursiveMutex lock;
+    QString name;
+    std::unique_ptr<QSettings> settings;
+    bool exists = false;
+    TFileState state;
+    // For each group looked into: its sub-groups and its keys, case-folded
+    // name -> the name.
+    QHash<QString, QHash<QString, QString>> groupsIn, keysIn;
+};
+
+namespace {
+
+// The open settings of `name` (empty: no file); kept for the run.
+TOpenSettings& OpenSettings(const QString& name)
+{
+    static QMutex lock;
+    static auto* files = new QHash<QString, TOpenSettings*>; // kept to the end of the process
+    const QMutexLocker locker(&lock);
+    TOpenSettings*& open = (*files)[name];
+    if (!open) {
+        open = new TOpenSettings;
+        open->name = name;
+    }
+    return *open;
+}
+
+// Takes the file anew when it changed since it was last read or written here.
+void Refresh(TOpenSettings& open)
+{
+    TFileState now;
+    const bool exists = !open.name.isEmpty() && StateOf(open.name, now);
+    if (open.settings && exists == open.exists && (!exists || now == open.state))
+        return;
+    open.settings.reset();
+    open.settings = std::make_unique<QSettings>(open.name, QSettings::IniFormat);
+    // Written at once by every write: no delayed write on any thread's loop.
+    open.settings->moveToThread(nullptr);
+    open.exists = exists;
+    open.state = now;
+    open.groupsIn.clear();
+    open.keysIn.clear();
+}
+
+// The names of `names` by their case-folded form; of names that differ in
+// case only, the first.
+QHash<QString, QString> FoldedIndex(const QStringList& names)
+{
+    QHash<QString, QString> index;
+    index.reserve(names.size());
+    for (auto n = names.crbegin(); n != names.crend(); ++n)
+        index.insert(n->toCaseFolded(), *n);
+    return index;
+}
+
+// A key written: its name and its groups join the indexes looked into.
+void IndexKey(TOpenSettings& open, const QString& key)
+{
+    const QStringList levels = key.split(QLatin1Char('/'));
+    QString path;
+    for (qsizetype i = 0; i < levels.size(); ++i) {
+        auto& in = i + 1 < levels.size() ? open.groupsIn : open.keysIn;
+        if (const auto found = in.find(path); found != in.end()) {
+            const QString folded = levels[i].toCaseFolded();
+            if (!found->contains(folded))
+                found->insert(folded, levels[i]);
+        }
+        path = path.isEmpty() ? levels[i] : path + QLatin1Char('/') + levels[i];
+    }
+}
+
+} // namespace
+
 TRegistryIni::TRegistryIni(const QString& key)
 {
     const QString file = FileName();
@@ -157,8 +243,39 @@ TRegistryIni::TRegistryIni(const QString& key)
         inMemory_ = true;
         TellFileProblem(file, why);
     }
-    settings_ = new QSettings(inMemory_ ? MemoryFileFor(file) : file, QSettings::IniFormat);
+    open_ = &OpenSettings(inMemory_ ? MemoryFileFor(file) : file);
+    {
+        const QMutexLocker locker(&open_->lock);
+        Refresh(*open_);
+    }
     root_ = SplitKey(key);
+}
+
+QSettings& TRegistryIni::Settings() const
+{
+    return *open_->settings;
+}
+
+const QHash<QString, QString>& TRegistryIni::GroupsIn(const QString& group) const
+{
+    auto found = open_->groupsIn.find(group);
+    if (found == open_->groupsIn.end()) {
+        Settings().beginGroup(group);
+        found = open_->groupsIn.insert(group, FoldedIndex(Settings().childGroups()));
+        Settings().endGroup();
+    }
+    return *found;
+}
+
+const QHash<QString, QString>& TRegistryIni::KeysIn(const QString& group) const
+{
+    auto found = open_->keysIn.find(group);
+    if (found == open_->keysIn.end()) {
+        Settings().beginGroup(group);
+        found = open_->keysIn.insert(group, FoldedIndex(Settings().childKeys()));
+        Settings().endGroup();
+    }
+    return *found;
 }
 
 bool TRegistryIni::RefuseFileNow()
@@ -170,8 +287,11 @@ bool TRegistryIni::RefuseFileNow()
     if (why.isEmpty())
         return false;
     TellFileProblem(file, why);
-    delete settings_;
-    settings_ = new QSettings(MemoryFileFor(file), QSettings::IniFormat);
+    open_ = &OpenSettings(MemoryFileFor(file));
+    {
+        const QMutexLocker locker(&open_->lock);
+        Refresh(*open_);
+    }
     inMemory_ = true;
     return true;
 }
@@ -276,17 +396,20 @@ QString TRegistryIni::NotSettingsReason(const QString& file)
     return NotSettingsText(QDir::toNativeSeparators(target.isEmpty() ? file : target));
 }
 
+void TRegistryIni::SetTooLargeText(QString (*text)(qint64 size, qint64 limit))
+{
+    const QMutexLocker locker(&Shared().lock);
+    Shared().tooLargeText = text;
+}
+
 void TRegistryIni::SetNotSettingsText(QString (*text)(const QString& target))
 {
     const QMutexLocker locker(&Shared().lock);
     Shared().notSettingsText = text;
 }
 
-TRegistryIni::~TRegistryIni()
-{
-    settings_->sync();
-    delete settings_;
-}
+// Every write is written out at once.
+TRegistryIni::~TRegistryIni() = default;
 
 QString TRegistryIni::FileName()
 {
@@ -316,10 +439,9 @@ QString TRegistryIni::ResolveGroup(const QStringList& levels) const
 {
     QString path;
     for (const QString& level : levels) {
-        settings_->beginGroup(path);
-        const QStringList children = settings_->childGroups();
-        settings_->endGroup();
-        path = Join(path, Match(children, level));
+        const QHash<QString, QString>& in = GroupsIn(path);
+        const auto found = in.constFind(level.toCaseFolded());
+        path = Join(path, found != in.constEnd() ? *found : level);
     }
     return path;
 }
@@ -333,46 +455,47 @@ QString TRegistryIni::SectionGroup(const QString& section) const
 
 QString TRegistryIni::ResolveKey(const QString& group, const QString& ident) const
 {
-    settings_->beginGroup(group);
-    const QStringList keys = settings_->childKeys();
-    settings_->endGroup();
-    return Join(group, Match(keys, ident));
+    const QHash<QString, QString>& in = KeysIn(group);
+    const auto found = in.constFind(ident.toCaseFolded());
+    return Join(group, found != in.constEnd() ? *found : ident);
 }
 
 bool TRegistryIni::SectionExists(const QString& section) const
 {
+    const QMutexLocker locker(&open_->lock);
     const QStringList levels = root_ + SplitKey(section);
     QString path;
     for (const QString& level : levels) {
-        settings_->beginGroup(path);
-        const QStringList children = settings_->childGroups();
-        settings_->endGroup();
-        const QString found = Match(children, level);
-        if (!children.contains(found))
+        const QHash<QString, QString>& in = GroupsIn(path);
+        const auto found = in.constFind(level.toCaseFolded());
+        if (found == in.constEnd())
             return false;
-        path = Join(path, found);
+        path = Join(path, *found);
     }
     return true;
 }
 
 bool TRegistryIni::ValueExists(const QString& section, const QString& ident) const
 {
-    return IsValueName(ident) && settings_->contains(ResolveKey(SectionGroup(section), ident));
+    const QMutexLocker locker(&open_->lock);
+    return IsValueName(ident) && Settings().contains(ResolveKey(SectionGroup(section), ident));
 }
 
 QStringList TRegistryIni::ReadSection(const QString& section) const
 {
-    settings_->beginGroup(SectionGroup(section));
-    QStringList keys = settings_->childKeys();
-    settings_->endGroup();
+    const QMutexLocker locker(&open_->lock);
+    Settings().beginGroup(SectionGroup(section));
+    QStringList keys = Settings().childKeys();
+    Settings().endGroup();
     return keys;
 }
 
 QStringList TRegistryIni::ReadSections() const
 {
-    settings_->beginGroup(ResolveGroup(root_));
-    QStringList groups = settings_->childGroups();
-    settings_->endGroup();
+    const QMutexLocker locker(&open_->lock);
+    Settings().beginGroup(ResolveGroup(root_));
+    QStringList groups = Settings().childGroups();
+    Settings().endGroup();
     return groups;
 }
 
@@ -456,22 +579,26 @@ double TRegistryIni::ReadFloat(const QString& section, const QString& ident, dou
 
 QVariant TRegistryIni::Lookup(const QString& section, const QString& ident) const
 {
-    return IsValueName(ident) ? settings_->value(ResolveKey(SectionGroup(section), ident)) : QVariant();
+    const QMutexLocker locker(&open_->lock);
+    return IsValueName(ident) ? Settings().value(ResolveKey(SectionGroup(section), ident)) : QVariant();
 }
 
 bool TRegistryIni::Sync(const QString& key, const QVariant& expected, TSyncCheck check)
 {
-    settings_->sync();
+    QSettings* const settings = &Settings();
+    settings->sync();
+    // What is on disk now is what this object holds.
+    open_->exists = !open_->name.isEmpty() && StateOf(open_->name, open_->state);
     // Kept in memory: the file did not get it.
     if (inMemory_) {
         failed_ = true;
         return false;
     }
-    bool ok = settings_->status() == QSettings::NoError;
+    bool ok = settings->status() == QSettings::NoError;
     // A line of the file that did not parse marks the status for good, also
     // after a write that went through: then the file itself tells.
-    if (!ok && settings_->status() == QSettings::FormatError && !settings_->fileName().isEmpty()) {
-        QSettings onDisk(settings_->fileName(), QSettings::IniFormat);
+    if (!ok && settings->status() == QSettings::FormatError && !settings->fileName().isEmpty()) {
+        QSettings onDisk(settings->fileName(), QSettings::IniFormat);
         if (check == TSyncCheck::Value) {
             ok = onDisk.value(key) == expected;
         } else if (check == TSyncCheck::NoValue) {
@@ -493,8 +620,10 @@ bool TRegistryIni::Store(const QString& section, const QString& ident, const QVa
     if (!IsValueName(ident))
         return false;
     RefuseFileNow();
+    const QMutexLocker locker(&open_->lock);
     const QString key = ResolveKey(SectionGroup(section), ident);
-    settings_->setValue(key, value);
+    Settings().setValue(key, value);
+    IndexKey(*open_, key);
     return Sync(key, value, TSyncCheck::Value);
 }
 
@@ -533,28 +662,36 @@ bool TRegistryIni::DeleteValue(const QString& section, const QString& ident)
     if (!IsValueName(ident))
         return false;
     RefuseFileNow();
+    const QMutexLocker locker(&open_->lock);
+    QSettings* const settings = &Settings();
     const QString key = ResolveKey(SectionGroup(section), ident);
+    open_->groupsIn.clear();
+    open_->keysIn.clear();
     // The file keeps a sub-key of the same name under the same path, and
     // removing the one entry removes both: the sub-key's values are put back.
-    settings_->beginGroup(key);
+    settings->beginGroup(key);
     QList<std::pair<QString, QVariant>> inner;
-    for (const QString& name : settings_->allKeys())
-        inner.append({name, settings_->value(name)});
-    settings_->endGroup();
-    settings_->remove(key);
+    for (const QString& name : settings->allKeys())
+        inner.append({name, settings->value(name)});
+    settings->endGroup();
+    settings->remove(key);
     for (const auto& [name, value] : inner)
-        settings_->setValue(Join(key, name), value);
+        settings->setValue(Join(key, name), value);
     return Sync(key, QVariant(), TSyncCheck::NoValue);
 }
 
 bool TRegistryIni::EraseSection(const QString& section)
 {
     RefuseFileNow();
+    const QMutexLocker locker(&open_->lock);
+    QSettings* const settings = &Settings();
     const QString group = SectionGroup(section);
+    open_->groupsIn.clear();
+    open_->keysIn.clear();
     // A value named as the key, beside it in the parent key, stays.
-    const QVariant namesake = settings_->contains(group) ? settings_->value(group) : QVariant();
-    settings_->remove(group);
+    const QVariant namesake = settings->contains(group) ? settings->value(group) : QVariant();
+    settings->remove(group);
     if (namesake.isValid())
-        settings_->setValue(group, namesake);
+        settings->setValue(group, namesake);
     return Sync(group, QVariant(), TSyncCheck::NoSubKeys);
 }

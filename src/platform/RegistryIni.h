@@ -17,6 +17,7 @@
 // (SetFileNotice).
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -26,6 +27,7 @@
 #include <stdexcept>
 
 class QSettings;
+struct TOpenSettings;
 
 // A stored value that does not read as its kind (the text "abc" where a whole
 // number is kept), raised by the checked reads.
@@ -90,6 +92,9 @@ public:
     // when it may, also when there is no file yet. Contents are looked at once
     // for each state of the file.
     static QString SettingsFileFault(const QString& file);
+    // The largest settings file read (the program's own take a few KB): a
+    // larger one would hold the start for seconds; it is refused instead.
+    static constexpr qint64 MaxFileBytes = 4 * 1024 * 1024;
     // True when `bytes` read as a settings file: nothing but blanks, or text
     // without NUL bytes whose first line that is not blank or a comment is a
     // group header ("[...") or a "name=value" line (a name begins with a letter,
@@ -110,6 +115,8 @@ public:
     static void TellFileProblem(const QString& file, const QString& why);
     // Why-text of a file that holds no settings (`target`: the file it is).
     static void SetNotSettingsText(QString (*text)(const QString& target));
+    // Why-text of a file larger than MaxFileBytes (`size`, `limit` in bytes).
+    static void SetTooLargeText(QString (*text)(qint64 size, qint64 limit));
     // That text for the file `file` leads to.
     static QString NotSettingsReason(const QString& file);
 
@@ -129,7 +136,15 @@ private:
     // written now; true when it did (the user is told).
     bool RefuseFileNow();
 
-    QSettings* settings_;
+    // The settings library's object of the file in use (shared by every store
+    // object of the process, held under its lock), and the index of its names.
+    QSettings& Settings() const;
+    // The sub-groups and the keys of a group (the settings library's path), by
+    // their case-folded names.
+    const QHash<QString, QString>& GroupsIn(const QString& group) const;
+    const QHash<QString, QString>& KeysIn(const QString& group) const;
+
+    TOpenSettings* open_;
     QStringList root_;
     bool failed_ = false;
     bool inMemory_ = false;

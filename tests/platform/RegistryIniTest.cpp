@@ -336,3 +336,36 @@ TEST(RegistryIni, WhatReadsAsASettingsFile)
     for (const Case& c : cases)
         EXPECT_EQ(TRegistryIni::ReadsAsSettings(c.bytes), c.settings) << c.bytes.toStdString();
 }
+
+// A settings file far larger than settings take would hold every start for
+// seconds: it is refused unread and left as it is, and the user is told once.
+TEST(RegistryIni, SettingsFilePastTheLimitIsNeitherReadNorWritten)
+{
+    const QString file = TRegistryIni::FileName();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+    QByteArray bytes = "[Calidrex.Instel]\nA\\A=stored\n";
+    while (bytes.size() <= TRegistryIni::MaxFileBytes)
+        bytes += "Filler\\Value" + QByteArray::number(bytes.size()) + "=0123456789012345678901234567890123456789\n";
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+    QStringList told;
+    TRegistryIni::SetFileNotice([&](const QString& f, const QString& why) { told += f + QLatin1Char('|') + why; });
+    {
+        TRegistryIni reg(QStringLiteral("Calidrex.Instel"));
+        EXPECT_EQ(reg.ReadString(QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("default")),
+                  QStringLiteral("default"));
+        EXPECT_FALSE(reg.WriteString(QStringLiteral("B"), QStringLiteral("B"), QStringLiteral("kept")));
+        EXPECT_EQ(reg.ReadString(QStringLiteral("B"), QStringLiteral("B"), {}), QStringLiteral("kept"));
+    }
+    TRegistryIni::SetFileNotice(nullptr);
+    ASSERT_EQ(told.size(), 1) << told.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(told[0].startsWith(file + QLatin1Char('|'))) << told[0].toStdString();
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), bytes) << "the large file was written";
+    f.close();
+    QFile::remove(file);
+}
