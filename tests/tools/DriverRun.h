@@ -4,6 +4,7 @@
 // said as such.
 
 #include "app/JobChecks.h"
+#include "app/JobFileCommon.h"
 #include "app/ResourceLocalizer.h"
 #include "platform/PathBytes.h"
 #include "platform/SaveFile.h"
@@ -35,10 +36,14 @@ inline QString DriverCsvFault(const QString& jobFile, const QString& csvFile, co
     return SaveTargetFault(csvFile, TSaveName::Made);
 }
 
-// Says why the CSV cannot be written; the exit code 3.
+// Says why the CSV cannot be written (a folder that takes no new file says
+// that another folder is needed); the exit code 3.
 inline int CsvRefused(const QString& csvFile, const QString& reason)
 {
-    std::fprintf(stderr, "cannot write %s: %s\n", PathToBytes(csvFile).constData(), qPrintable(reason));
+    if (const QString folder = FolderRefusesFileText(csvFile); !folder.isEmpty())
+        std::fprintf(stderr, "%s\n", qPrintable(folder));
+    else
+        std::fprintf(stderr, "cannot write %s: %s\n", PathToBytes(csvFile).constData(), qPrintable(reason));
     return 3;
 }
 
