@@ -123,8 +123,15 @@ QString TooLargeSettingsUIText(qint64 size, qint64 limit)
     return LoadUIText(3997).arg(double(size) / 1e6, 0, 'f', 1).arg(double(limit) / 1e6, 0, 'f', 1);
 }
 
+// A settings file that is read but not written.
+QString KeptSettingsUIText(bool otherUser)
+{
+    return LoadUIText(otherUser ? 3998 : 3999);
+}
+
 [[maybe_unused]] const bool SaveRefusalUITextsSet = [] {
     TRegistryIni::SetNotSettingsText(NotSettingsUIText);
+    TRegistryIni::SetKeptFileText(KeptSettingsUIText);
     TRegistryIni::SetTooLargeText(TooLargeSettingsUIText);
     SetSaveRefusalTexts(SaveRefusalUIText);
     SetJobFileGuard(JobFileWriteFault);

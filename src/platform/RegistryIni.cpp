@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +26,7 @@
 #include <utility>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -79,12 +81,14 @@ struct TStoreShared {
     QHash<QString, Verdict> verdicts;
     std::unique_ptr<QTemporaryDir> memoryFolder;
     QHash<QString, QString> memoryFiles;
+    QHash<QString, TFileState> seededFrom; // the state of each file its copy was taken from
     QSet<QString> told;
     bool hold = false;
     TRegistryIni::TFileNotice receiver;
     QList<std::pair<QString, QString>> held;
     QString (*notSettingsText)(const QString&) = nullptr;
     QString (*tooLargeText)(qint64, qint64) = nullptr;
+    QString (*keptFileText)(bool otherUser) = nullptr;
 };
 
 TStoreShared& Shared()
@@ -120,6 +124,42 @@ QString TooLargeText(qint64 size, qint64 limit)
                           "written.")
         .arg(double(size) / 1e6, 0, 'f', 1)
         .arg(double(limit) / 1e6, 0, 'f', 1);
+}
+
+// Why a write of `file` did not reach it, as the system says it.
+QString WriteFaultOf(const QString& file)
+{
+    const QFileInfo info(file);
+    // Where the new file goes: the folder of what the name leads to.
+    const QString to = info.isSymLink() ? info.symLinkTarget() : info.absoluteFilePath();
+    const QByteArray name = PathToBytes(info.exists() ? info.canonicalFilePath() : QFileInfo(to).absolutePath());
+    if (!name.isEmpty() && ::access(name.constData(), W_OK) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    return QStringLiteral("The settings could not be written.");
+}
+
+// Why the store keeps its hands off a settings file that it may read: one of
+// another user (written, it would become this user's) or one that is
+// read-only (also for a user who could write over it).
+QString KeptFileFault(const QString& file)
+{
+    const QByteArray name = PathToBytes(file);
+    struct stat st;
+    if (name.isEmpty() || ::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    QString (*text)(bool) = nullptr;
+    {
+        const QMutexLocker locker(&Shared().lock);
+        text = Shared().keptFileText;
+    }
+    const bool otherUser = st.st_uid != ::geteuid();
+    if (!otherUser && (st.st_mode & 0222) != 0)
+        return {};
+    if (text)
+        return text(otherUser);
+    return otherUser ? QStringLiteral("It belongs to another user; written, it would become this user's: it is "
+                                      "read, not written.")
+                     : QStringLiteral("It is read-only: it is read, not written.");
 }
 
 // Why the contents of `file` keep the store from it; empty when they do not.
@@ -296,6 +336,14 @@ bool TRegistryIni::RefuseFileNow()
     return true;
 }
 
+void TRegistryIni::TellWriteFault()
+{
+    if (writeFault_.isEmpty())
+        return;
+    const QString why = std::exchange(writeFault_, QString());
+    TellFileProblem(FileName(), why);
+}
+
 bool TRegistryIni::ReadsAsSettings(const QByteArray& bytes)
 {
     if (bytes.contains('\0'))
@@ -325,22 +373,42 @@ QString TRegistryIni::SettingsFileFault(const QString& file)
     for (const QString& path : {file, file + QStringLiteral(".lock")})
         if (const QString why = NotRegularFileText(FileKindAt(path)); !why.isEmpty())
             return why;
-    return ContentFault(file);
+    if (const QString why = ContentFault(file); !why.isEmpty())
+        return why;
+    return KeptFileFault(file);
 }
 
 QString TRegistryIni::MemoryFileFor(const QString& file)
 {
+    const bool readable = !KeptFileFault(file).isEmpty();
     TStoreShared& shared = Shared();
     const QMutexLocker locker(&shared.lock);
-    if (const auto found = shared.memoryFiles.constFind(file); found != shared.memoryFiles.constEnd())
-        return *found;
-    if (!shared.memoryFolder)
-        shared.memoryFolder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/calidrex-settings-XXXXXX"));
-    if (!shared.memoryFolder->isValid())
-        return {};
-    const QString memory =
-        shared.memoryFolder->filePath(QStringLiteral("settings-%1.ini").arg(shared.memoryFiles.size() + 1));
-    shared.memoryFiles.insert(file, memory);
+    QString memory = shared.memoryFiles.value(file);
+    if (memory.isEmpty()) {
+        if (!shared.memoryFolder)
+            shared.memoryFolder =
+                std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/calidrex-settings-XXXXXX"));
+        if (!shared.memoryFolder->isValid())
+            return {};
+        memory = shared.memoryFolder->filePath(QStringLiteral("settings-%1.ini").arg(shared.memoryFiles.size() + 1));
+        shared.memoryFiles.insert(file, memory);
+    }
+    // Settings that may be read, not written (read-only, another user's), are
+    // read from their copy, taken anew when the file changed.
+    TFileState state;
+    if (!readable || FileKindAt(file) != TFileKind::Regular || !StateOf(file, state) || state.size > MaxFileBytes)
+        return memory;
+    if (const auto seeded = shared.seededFrom.constFind(file);
+        seeded != shared.seededFrom.constEnd() && *seeded == state)
+        return memory;
+    QFile source(file);
+    QByteArray bytes;
+    if (OpenRegularFile(source))
+        bytes = source.readAll();
+    QFile copy(memory);
+    if (ReadsAsSettings(bytes) && copy.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+        copy.write(bytes) == bytes.size())
+        shared.seededFrom.insert(file, state);
     return memory;
 }
 
@@ -394,6 +462,12 @@ QString TRegistryIni::NotSettingsReason(const QString& file)
 {
     const QString target = QFileInfo(file).canonicalFilePath();
     return NotSettingsText(QDir::toNativeSeparators(target.isEmpty() ? file : target));
+}
+
+void TRegistryIni::SetKeptFileText(QString (*text)(bool otherUser))
+{
+    const QMutexLocker locker(&Shared().lock);
+    Shared().keptFileText = text;
 }
 
 void TRegistryIni::SetTooLargeText(QString (*text)(qint64 size, qint64 limit))
@@ -610,8 +684,10 @@ bool TRegistryIni::Sync(const QString& key, const QVariant& expected, TSyncCheck
         }
         ok = ok && onDisk.status() == QSettings::NoError;
     }
-    if (!ok)
+    if (!ok) {
         failed_ = true;
+        writeFault_ = WriteFaultOf(open_->name);
+    }
     return ok;
 }
 
@@ -620,11 +696,14 @@ bool TRegistryIni::Store(const QString& section, const QString& ident, const QVa
     if (!IsValueName(ident))
         return false;
     RefuseFileNow();
-    const QMutexLocker locker(&open_->lock);
+    QMutexLocker locker(&open_->lock);
     const QString key = ResolveKey(SectionGroup(section), ident);
     Settings().setValue(key, value);
     IndexKey(*open_, key);
-    return Sync(key, value, TSyncCheck::Value);
+    const bool ok = Sync(key, value, TSyncCheck::Value);
+    locker.unlock();
+    TellWriteFault();
+    return ok;
 }
 
 bool TRegistryIni::WriteString(const QString& section, const QString& ident, const QString& value)
@@ -662,7 +741,7 @@ bool TRegistryIni::DeleteValue(const QString& section, const QString& ident)
     if (!IsValueName(ident))
         return false;
     RefuseFileNow();
-    const QMutexLocker locker(&open_->lock);
+    QMutexLocker locker(&open_->lock);
     QSettings* const settings = &Settings();
     const QString key = ResolveKey(SectionGroup(section), ident);
     open_->groupsIn.clear();
@@ -677,13 +756,16 @@ bool TRegistryIni::DeleteValue(const QString& section, const QString& ident)
     settings->remove(key);
     for (const auto& [name, value] : inner)
         settings->setValue(Join(key, name), value);
-    return Sync(key, QVariant(), TSyncCheck::NoValue);
+    const bool ok = Sync(key, QVariant(), TSyncCheck::NoValue);
+    locker.unlock();
+    TellWriteFault();
+    return ok;
 }
 
 bool TRegistryIni::EraseSection(const QString& section)
 {
     RefuseFileNow();
-    const QMutexLocker locker(&open_->lock);
+    QMutexLocker locker(&open_->lock);
     QSettings* const settings = &Settings();
     const QString group = SectionGroup(section);
     open_->groupsIn.clear();
@@ -693,5 +775,8 @@ bool TRegistryIni::EraseSection(const QString& section)
     settings->remove(group);
     if (namesake.isValid())
         settings->setValue(group, namesake);
-    return Sync(group, QVariant(), TSyncCheck::NoSubKeys);
+    const bool ok = Sync(group, QVariant(), TSyncCheck::NoSubKeys);
+    locker.unlock();
+    TellWriteFault();
+    return ok;
 }

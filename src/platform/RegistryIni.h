@@ -11,10 +11,12 @@
 // ($XDG_CONFIG_HOME/Calidrex/Calidrex.ini); a link there is written through.
 // When that name (or its lock file) is no regular file, which would hold every
 // access, or leads to a file that does not read as settings (a job, material
-// properties, a report, any other text), the file is not used: the store keeps
-// the settings in memory for the run (a file of its own in a private folder),
-// writes answer that they did not reach the file, and the user is told once
-// (SetFileNotice).
+// properties, a report, any other text), or is past MaxFileBytes, the file is
+// not used: the store keeps the settings in memory for the run (a file of its
+// own in a private folder), writes answer that they did not reach the file, and
+// the user is told once (SetFileNotice). A settings file that is read-only or
+// another user's is read (its copy in memory) but never written; a write that
+// fails is told once too.
 
 #include <QByteArray>
 #include <QHash>
@@ -115,6 +117,9 @@ public:
     static void TellFileProblem(const QString& file, const QString& why);
     // Why-text of a file that holds no settings (`target`: the file it is).
     static void SetNotSettingsText(QString (*text)(const QString& target));
+    // Why-text of a settings file that is read but not written: another
+    // user's (`otherUser`), or read-only.
+    static void SetKeptFileText(QString (*text)(bool otherUser));
     // Why-text of a file larger than MaxFileBytes (`size`, `limit` in bytes).
     static void SetTooLargeText(QString (*text)(qint64 size, qint64 limit));
     // That text for the file `file` leads to.
@@ -135,6 +140,8 @@ private:
     // Switches to the file kept in memory when the settings file may not be
     // written now; true when it did (the user is told).
     bool RefuseFileNow();
+    // Tells once why the last write did not reach the file (outside the lock).
+    void TellWriteFault();
 
     // The settings library's object of the file in use (shared by every store
     // object of the process, held under its lock), and the index of its names.
@@ -148,4 +155,5 @@ private:
     QStringList root_;
     bool failed_ = false;
     bool inMemory_ = false;
+    QString writeFault_;
 };

@@ -15,6 +15,7 @@
 #include <limits>
 #include <optional>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 TEST(RegistryIni, MissingValuesGiveTheirDefaults)
@@ -368,4 +369,53 @@ TEST(RegistryIni, SettingsFilePastTheLimitIsNeitherReadNorWritten)
     EXPECT_EQ(f.readAll(), bytes) << "the large file was written";
     f.close();
     QFile::remove(file);
+}
+
+// A settings file that is read-only, or another user's (written, it would
+// become this user's), is read but never written: the value written is kept
+// for the run, the user told once. Also for root, who could write over both.
+TEST(RegistryIni, SettingsFileThatIsReadOnlyOrAnotherUsersIsReadNotWritten)
+{
+    const QString file = TRegistryIni::FileName();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+    struct Case {
+        const char* what;
+        bool otherUser;
+    };
+    for (const Case& c : {Case{"read-only", false}, Case{"another user's", true}}) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(file);
+        const QByteArray bytes = QByteArray("[Calidrex.Instel]\nA\\A=") + c.what + "\n";
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_EQ(f.write(bytes), bytes.size());
+        }
+        const QByteArray name = QFile::encodeName(file);
+        if (c.otherUser) {
+            if (::geteuid() != 0)
+                continue; // only root gives a file away
+            ASSERT_EQ(::chown(name.constData(), 65534, 65534), 0);
+        } else {
+            ASSERT_EQ(::chmod(name.constData(), 0444), 0);
+        }
+        QStringList told;
+        TRegistryIni::SetFileNotice([&](const QString& f, const QString& why) { told += f + QLatin1Char('|') + why; });
+        {
+            TRegistryIni reg(QStringLiteral("Calidrex.Instel"));
+            EXPECT_EQ(reg.ReadString(QStringLiteral("A"), QStringLiteral("A"), {}), QLatin1String(c.what));
+            EXPECT_FALSE(reg.WriteString(QStringLiteral("B"), QStringLiteral("B"), QStringLiteral("kept")));
+        }
+        const TRegistryIni after(QStringLiteral("Calidrex.Instel"));
+        EXPECT_EQ(after.ReadString(QStringLiteral("B"), QStringLiteral("B"), {}), QStringLiteral("kept"));
+        TRegistryIni::SetFileNotice(nullptr);
+        ASSERT_EQ(told.size(), 1) << told.join(QLatin1Char('\n')).toStdString();
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), bytes) << "written";
+        struct stat st {};
+        ASSERT_EQ(::stat(name.constData(), &st), 0);
+        EXPECT_EQ(st.st_uid, c.otherUser ? 65534u : ::geteuid());
+        QFile::remove(file);
+    }
 }
