@@ -49,7 +49,9 @@ QHash<bool, QByteArray>& KeptSizes()
 }
 
 // Why the size file may not be written: no regular file there, or one that
-// holds something other than a graph window's place (a job behind a link, say).
+// holds more than a graph window's place (a job or material properties behind
+// a link, any file larger than a place takes). A small damaged one is the
+// program's own and is written anew.
 QString SizeFileFault(const QString& name)
 {
     if (const QString why = NotRegularFileText(FileKindAt(name)); !why.isEmpty())
@@ -57,11 +59,15 @@ QString SizeFileFault(const QString& name)
     QFile file(name);
     if (!OpenRegularFile(file))
         return {}; // gone, or not readable: the write says
+    constexpr qint64 MaxSizeFileBytes = 256;
+    const QByteArray bytes = file.read(MaxSizeFileBytes + 1);
     int v[4];
-    const QByteArray bytes = file.size() > 256 ? QByteArray("x") : file.readAll();
-    if (bytes.trimmed().isEmpty() || ParseGraphSizeFile(bytes, v))
+    if (ParseGraphSizeFile(bytes, v))
         return {};
-    return TRegistryIni::NotSettingsReason(name);
+    const TOwnFileSave settingsStore(TOwnFile::Settings);
+    if (bytes.size() > MaxSizeFileBytes || bytes.contains('\0') || !JobFileSaveFault(name).isEmpty())
+        return TRegistryIni::NotSettingsReason(name);
+    return {};
 }
 
 } // namespace

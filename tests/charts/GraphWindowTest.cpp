@@ -472,6 +472,49 @@ TEST(GraphWindow, SizeFile)
     JobFileName.clear();
 }
 
+// A size file that is a link to a job: the job is never written; the place
+// is kept for the run (the next window opens there) and the user told once.
+TEST(GraphWindow, SizeFileThatLeadsToAJobIsNeverWritten)
+{
+    QTemporaryDir dir;
+    JobFileName = dir.filePath("job.Calidrex");
+    GraphShowsInput = false;
+    const QString sizeFile = SizeFileInSettings("CalidrexGraphicsSizeOutput.ini");
+    const QString job = dir.filePath(QStringLiteral("wall.Calidrex"));
+    QByteArray jobBytes = "WindowsversieBeideZijden\r\n\r\n6\r\n0\r\n1\r\n3\r\n";
+    while (jobBytes.size() < 2000)
+        jobBytes += " 1.20000000000000E+0002\r\n";
+    {
+        QFile f(job);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(jobBytes), jobBytes.size());
+    }
+    QFile::remove(sizeFile);
+    ASSERT_TRUE(QFile::link(job, sizeFile));
+    QStringList told;
+    TRegistryIni::SetFileNotice([&](const QString& f, const QString& why) { told += f + QLatin1Char('|') + why; });
+    GasSide(CurveIso, 60);
+    {
+        auto* f = OpenKind(3).release();
+        f->setGeometry(40, 30, 520, 410);
+        f->close(); // frees itself
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    {
+        auto f = OpenKind(3);
+        EXPECT_EQ(f->size(), QSize(520, 410)) << "the place was not kept for the run";
+    }
+    TRegistryIni::SetFileNotice(nullptr);
+    QFile f(job);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), jobBytes) << "the size was written into the job";
+    EXPECT_TRUE(QFileInfo(sizeFile).isSymLink());
+    ASSERT_EQ(told.size(), 1) << told.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(told[0].startsWith(sizeFile + QLatin1Char('|'))) << told[0].toStdString();
+    QFile::remove(sizeFile);
+    JobFileName.clear();
+}
+
 // The window-position saver brings a shown window back where it was closed,
 // pulled onto the screen; a figure-mode window neither restores nor stores.
 QRect FrameOf(const QWidget& w)
