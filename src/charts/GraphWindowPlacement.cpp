@@ -24,6 +24,8 @@
 
 #include <cmath>
 
+#include <sys/stat.h>
+
 namespace {
 
 // The window frame that carries the geometry: the workspace frame when there is one.
@@ -40,11 +42,30 @@ QRect ScreenRect()
     return s ? s->geometry() : QRect(0, 0, 1024, 768);
 }
 
-// The places of the graph windows (input, results) whose size file is not
-// used: kept for the run.
-QHash<bool, QByteArray>& KeptSizes()
+// What is at a size file's name now (links followed): a changed file is
+// another.
+QString SizeFileState(const QString& name)
 {
-    static QHash<bool, QByteArray> kept;
+    struct stat st;
+    if (::stat(QFile::encodeName(name).constData(), &st) != 0)
+        return QStringLiteral("none");
+    return QStringLiteral("%1:%2:%3:%4.%5")
+        .arg(st.st_dev)
+        .arg(st.st_ino)
+        .arg(st.st_size)
+        .arg(st.st_mtim.tv_sec)
+        .arg(st.st_mtim.tv_nsec);
+}
+
+// The places of the graph windows (input, results) whose size file is not
+// written: kept for the run, while the file stays as it was.
+struct TKeptSize {
+    QByteArray bytes;
+    QString fileState;
+};
+QHash<bool, TKeptSize>& KeptSizes()
+{
+    static QHash<bool, TKeptSize> kept;
     return kept;
 }
 
@@ -63,11 +84,11 @@ QString SizeFileFault(const QString& name)
     const QByteArray bytes = file.read(MaxSizeFileBytes + 1);
     int v[4];
     if (ParseGraphSizeFile(bytes, v))
-        return {};
+        return TRegistryIni::KeptFileReason(name);
     const TOwnFileSave settingsStore(TOwnFile::Settings);
     if (bytes.size() > MaxSizeFileBytes || bytes.contains('\0') || !JobFileSaveFault(name).isEmpty())
         return TRegistryIni::NotSettingsReason(name);
-    return {};
+    return TRegistryIni::KeptFileReason(name);
 }
 
 } // namespace
@@ -85,8 +106,9 @@ void TForm2::ReadSizeFile()
         return;
     // Four integers: top, left, width, height. Anything else leaves the defaults.
     int v[4];
-    if (const auto kept = KeptSizes().constFind(GraphShowsInput); kept != KeptSizes().constEnd()) {
-        if (!ParseGraphSizeFile(*kept, v))
+    if (const auto kept = KeptSizes().constFind(GraphShowsInput);
+        kept != KeptSizes().constEnd() && kept->fileState == SizeFileState(name)) {
+        if (!ParseGraphSizeFile(kept->bytes, v))
             return;
     } else {
         QFile file(name);
@@ -155,13 +177,13 @@ bool TForm2::FormCloseQuery()
     // A size file that holds something else is left as it is: the place is
     // kept for the run, and the user told once.
     if (const QString fault = SizeFileFault(name); !fault.isEmpty()) {
-        KeptSizes().insert(GraphShowsInput, bytes);
+        KeptSizes().insert(GraphShowsInput, {bytes, SizeFileState(name)});
         TRegistryIni::TellFileProblem(name, fault);
         return true;
     }
     // The program's own name: a link there goes, never written through.
     if (QString reason; !ReplaceFileBytes(name, bytes, &reason, TSaveName::Made)) {
-        KeptSizes().insert(GraphShowsInput, bytes);
+        KeptSizes().insert(GraphShowsInput, {bytes, SizeFileState(name)});
         TRegistryIni::TellFileProblem(name, reason);
         return true;
     }

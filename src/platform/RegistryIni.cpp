@@ -378,6 +378,11 @@ QString TRegistryIni::SettingsFileFault(const QString& file)
     return KeptFileFault(file);
 }
 
+QString TRegistryIni::KeptFileReason(const QString& file)
+{
+    return KeptFileFault(file);
+}
+
 QString TRegistryIni::MemoryFileFor(const QString& file)
 {
     const bool readable = !KeptFileFault(file).isEmpty();
@@ -605,7 +610,8 @@ int TRegistryIni::ReadIntegerChecked(const QString& section, const QString& iden
     const QString text = v.typeId() == QMetaType::QString ? v.toString() : QString();
     const int n = text.trimmed().toInt(&ok);
     if (!ok) {
-        const QString name = QDir::toNativeSeparators(Join(section, ident));
+        // As the settings file shows it: levels joined by "\\".
+        const QString name = Join(section, ident).replace(QLatin1Char('/'), QLatin1Char('\\'));
         const QString held = v.typeId() == QMetaType::QString ? text : QStringLiteral("binary data");
         throw ESettingsReadError(
             QStringLiteral("The setting %1 holds \"%2\", which is not a whole number").arg(name, held).toStdString());

@@ -94,6 +94,10 @@ public:
     // when it may, also when there is no file yet. Contents are looked at once
     // for each state of the file.
     static QString SettingsFileFault(const QString& file);
+    // Why a settings-like file may be read but not written: it is another
+    // user's (written, it would become this user's) or read-only, also for
+    // root; empty when neither (or no regular file).
+    static QString KeptFileReason(const QString& file);
     // The largest settings file read (the program's own take a few KB): a
     // larger one would hold the start for seconds; it is refused instead.
     static constexpr qint64 MaxFileBytes = 4 * 1024 * 1024;
