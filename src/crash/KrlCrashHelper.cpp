@@ -534,7 +534,7 @@ bool RunCrashHelperIfAsked()
     const char* value = std::getenv(HelperVariable);
     if (!value)
         return false;
-    const int fd = std::atoi(value);
+    const int fd = DescriptorFromText(value);
     unsetenv(HelperVariable);
     HelperMain(fd);
 }

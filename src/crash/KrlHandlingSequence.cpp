@@ -389,7 +389,7 @@ IKXException NewExceptionReport(const TKXExceptionFacts& facts, IKXModuleSetting
         settings = MainSettings();
     const KrlModule module = settings ? settings->Module() : LibraryInstance;
     IKXException report = TIKXException::NewExceptionReport(module, ReportFacts(facts));
-    report->SetCanContinue(facts.continueAllowed);
+    report->FixCanContinue(facts.continueAllowed);
     ApplyExceptionFilter(*report, facts);
     report->SetAppendScreenShot(report->GetCreateScreenShot());
     return report;

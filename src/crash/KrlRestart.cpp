@@ -162,7 +162,7 @@ void ReceiveRestartState()
     const char* value = std::getenv(HandOverVariable);
     if (!value)
         return;
-    const int fd = std::atoi(value);
+    const int fd = DescriptorFromText(value);
     unsetenv(HandOverVariable);
     if (fd <= 2)
         return;

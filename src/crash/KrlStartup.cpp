@@ -8,6 +8,7 @@
 #include "crash/KrlHandling.h"
 #include "crash/KrlHandlingSequence.h"
 #include "crash/KrlMapFile.h"
+#include "crash/KrlMemCheck.h"
 #include "crash/KrlPlugins.h"
 #include "crash/KrlReport.h"
 #include "crash/KrlReportDisAsm.h"
@@ -73,6 +74,11 @@ void StartCrashLibrary()
         return;
     }
     SetMainSettings(settings);
+    // The memory checks the settings ask for (none in this program's).
+    if (settings->CrashOnOverrun() || settings->CrashOnUnderrun())
+        InstallDebugMemoryManager(LibraryInstance, settings->CrashOnOverrun());
+    if (settings->ReportLeaks())
+        StartLeakTracking(LibraryInstance, 0);
     try {
         AttachThreadRegistry();
         RegistryAttached = true;
@@ -122,6 +128,9 @@ void StopCrashLibrary()
     ReleaseEmergencySpace();
     ClearBugReportTempFolder();
     SetMainSettings(nullptr);
+    // Only where the memory-check library was loaded.
+    UnloadMemoryCheckData(LibraryInstance);
+    NotifyUnitsFinalized();
     State = TLibraryState::lsStopped;
 }
 

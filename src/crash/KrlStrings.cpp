@@ -114,31 +114,82 @@ template <typename S> void TrimInPlace(S& text)
     text = text.substr(b, e - b);
 }
 
+// One pass over the text: the result so far (out) and the rest not yet read
+// (from r) make up the text as it would be after each single replacement.
+// Searching at s means matching there in that joined text; after a
+// replacement with rescan, s stays at the start of the inserted text (or one
+// past it when growing), which only ever lies in the inserted text itself, so
+// a match from there always reaches into the unread rest. A text that does not
+// grow is compacted in place.
 template <typename S>
 bool ReplaceAll(S& text, const S& oldText, const S& newText, bool noCase, bool rescan)
 {
+    using C = typename S::value_type;
     if (oldText.empty() || text.empty())
         return false;
     // A rescan over a replacement that holds the old text again would never end.
     if (rescan && FindInBuffer(oldText.data(), newText.data(), int(oldText.size()),
                                int(newText.size()), 0, noCase, int(newText.size())) >= 0)
         rescan = false;
-    const bool grows = newText.size() > oldText.size();
+    const std::size_t oldLen = oldText.size(), newLen = newText.size(), n = text.size();
+    const bool grows = newLen > oldLen;
+    S grown; // the result when it grows; else it is written over the text itself
+    C* const inPlace = grows ? nullptr : text.data();
+    const auto out = [&](std::size_t i) -> C& { return grows ? grown[i] : inPlace[i]; };
+    std::size_t w = 0; // length of the result so far
+    std::size_t r = 0; // first character of the text not yet read
+    std::size_t s = 0; // where the next match is tried, in the joined text
+    const auto same = [&](C a, C b) { return noCase ? Folded(a) == Folded(b) : a == b; };
+    const auto matchesAt = [&] {
+        for (std::size_t j = 0; j < oldLen; ++j) {
+            const std::size_t i = s + j;
+            const C c = i < w ? out(i) : text[r + i - w];
+            if (!same(c, oldText[j]))
+                return false;
+        }
+        return true;
+    };
     bool any = false;
-    int pos = 0;
-    while (pos <= int(text.size()) - int(oldText.size())) {
-        const int k = FindInBuffer(oldText.data(), text.data(), int(oldText.size()),
-                                   int(text.size()), pos, noCase, int(text.size()));
-        if (k < 0)
-            break;
-        text.replace(size_t(k), oldText.size(), newText);
+    while (s + oldLen <= w + (n - r)) {
+        if (!matchesAt()) {
+            if (s == w) { // keep the next character of the text
+                if (grows)
+                    grown.push_back(text[r]);
+                else
+                    inPlace[w] = text[r];
+                ++w;
+                ++r;
+            }
+            ++s;
+            continue;
+        }
+        // The match takes what lies from s in the result and the rest from the text.
+        r += oldLen - (w - s);
+        w = s;
+        if (grows) {
+            grown.resize(w);
+            grown += newText;
+        } else {
+            std::copy(newText.begin(), newText.end(), inPlace + w);
+        }
+        w += newLen;
         any = true;
         if (grows)
-            pos = rescan ? k + 1 : k + int(newText.size());
+            s = rescan ? s + 1 : w;
         else
-            pos = rescan ? k : k + int(newText.size());
+            s = rescan ? s : w;
     }
-    return any;
+    if (!any)
+        return false;
+    if (grows) {
+        grown.append(text, r, S::npos);
+        text = std::move(grown);
+    } else {
+        if (w != r)
+            std::copy(text.begin() + std::ptrdiff_t(r), text.end(), inPlace + w);
+        text.resize(w + (n - r));
+    }
+    return true;
 }
 
 template <typename S> S Deleted(const S& text, int index, int count)

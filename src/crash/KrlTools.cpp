@@ -9,6 +9,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cstring>
 #include <chrono>
@@ -24,6 +25,7 @@
 #include <signal.h>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -303,6 +305,16 @@ int OpenRegularFile(const std::string& path, bool followLink)
         return -1;
     }
     return fd;
+}
+
+int DescriptorFromText(const char* text)
+{
+    if (!text)
+        return -1;
+    const std::string_view t(text);
+    int fd = -1;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), fd, 10);
+    return ec == std::errc() && end == t.data() + t.size() && fd >= 0 ? fd : -1;
 }
 
 bool ReadAllFrom(int fd, std::string& bytes)

@@ -57,6 +57,10 @@ int OpenRegularFile(const std::string& path, bool followLink = true);
 bool ReadRegularFile(const std::string& path, std::string& bytes);
 // The rest of a file from its descriptor; false when a read fails.
 bool ReadAllFrom(int fd, std::string& bytes);
+// A descriptor handed over in an environment variable: decimal digits of the int
+// range and nothing else; -1 for any other text (never a wrapped number, which
+// could name a descriptor of someone else).
+int DescriptorFromText(const char* text);
 
 // The work folder of this process with a trailing "/": made on first use with
 // mode 0700 under the user's runtime folder (or cache folder), named after the

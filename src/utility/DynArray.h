@@ -656,7 +656,9 @@ public:
     // items' JSON. Returns the position after the closing bracket (an empty text
     // at the end of the buffer), or nullptr; the array then holds the items read
     // so far. endOfObject receives the separator after the last item ("]" on
-    // success). Variants are read with variantOptions, by default
+    // success). A number item that its kind does not hold as written (out of
+    // range, a fraction into an integer, beyond a float's largest value) fails
+    // the load there. Variants are read with variantOptions, by default
     // dvoReturnNullForUnknownProperty and dvoValueCopiedByReference.
     char* LoadFromJSON(char* p, char* endOfObject = nullptr, std::optional<uint16_t> variantOptions = {});
     // The same on a copy of the text; false on any fault.

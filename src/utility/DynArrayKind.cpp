@@ -17,9 +17,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace qul {
 
@@ -39,30 +41,55 @@ void KindStore(void* item, T v)
     std::memcpy(item, &v, sizeof v);
 }
 
-// 0 for text that is not a number.
-double KindFloatOf(const char* text)
+// An integer kind from its JSON text: false when the text is no whole number
+// in the kind's range (a silently different number is never stored).
+template <typename T>
+bool KindStoreInteger(void* item, std::string_view text, int scale = 0)
 {
-    int err = 0;
-    const long double v = TextToExtended(text, err);
-    return err ? 0 : double(v);
+    if constexpr (std::is_unsigned_v<T>) {
+        uint64_t v = 0;
+        if (!TextToUInt64InRange(text, std::numeric_limits<T>::max(), v))
+            return false;
+        KindStore(item, T(v));
+    } else {
+        int64_t v = 0;
+        if (!TextToInt64InRange(text, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), v, scale))
+            return false;
+        KindStore(item, T(v));
+    }
+    return true;
 }
 
-// The value of a number or text kind from its JSON text.
-void KindStoreItem(TDynArrayKind kind, void* item, const char* value, size_t length)
+// The value of a number or text kind from its JSON text; false when a number
+// does not fit the kind.
+bool KindStoreItem(TDynArrayKind kind, void* item, const char* value, size_t length)
 {
+    const std::string_view text(value, length);
     switch (kind) {
     case djBoolean:
         KindStore(item, uint8_t(!(std::strncmp(value, "fals", 4) == 0 || (length == 1 && value[0] == '0'))));
         break;
-    case djByte: KindStore(item, uint8_t(TextToCardinal(value))); break;
-    case djWord: KindStore(item, uint16_t(TextToCardinal(value))); break;
-    case djCardinal: KindStore(item, TextToCardinal(value)); break;
-    case djInteger: KindStore(item, TextToInteger(value)); break;
-    case djSingle: KindStore(item, float(KindFloatOf(value))); break;
-    case djDouble: KindStore(item, KindFloatOf(value)); break;
-    case djInt64: KindStore(item, TextToInt64(value)); break;
-    case djQWord: KindStore(item, TextToUInt64(value)); break;
-    case djCurrency: KindStore(item, TextToCurrency(value)); break;
+    case djByte: return KindStoreInteger<uint8_t>(item, text);
+    case djWord: return KindStoreInteger<uint16_t>(item, text);
+    case djCardinal: return KindStoreInteger<uint32_t>(item, text);
+    case djInteger: return KindStoreInteger<int32_t>(item, text);
+    case djInt64: return KindStoreInteger<int64_t>(item, text);
+    case djQWord: return KindStoreInteger<uint64_t>(item, text);
+    case djCurrency: return KindStoreInteger<int64_t>(item, text, 4);
+    case djSingle: {
+        float v = 0;
+        if (!TextToSingleInRange(text, v))
+            return false;
+        KindStore(item, v);
+        break;
+    }
+    case djDouble: {
+        double v = 0;
+        if (!TextToDoubleInRange(text, v))
+            return false;
+        KindStore(item, v);
+        break;
+    }
     case djTimeLog: KindStore(item, IsoToTimeLog(value, length)); break;
     case djDateTime:
     case djDateTimeMS: KindStore(item, IsoToDateTime(value, length)); break;
@@ -95,6 +122,7 @@ void KindStoreItem(TDynArrayKind kind, void* item, const char* value, size_t len
     }
     default: throw EQulException(FormatUTF8("% not readable", {DynArrayKindName(kind)}));
     }
+    return true;
 }
 
 // The kind of a member type, by the simple-type classification.
@@ -302,9 +330,12 @@ char* LoadDynArrayItemJSON(char* p, TDynArrayKind kind, void* item, char& ec, ui
         }
         if (wasString != DynArrayKindIsText(kind))
             return nullptr;
-        if (!wasString && length == 0)
+        // A number stands up to the zero written after it: text glued to it
+        // (12abc) is part of the value, and so no number.
+        if (!wasString)
             length = int(std::strlen(value));
-        KindStoreItem(kind, item, value, size_t(length));
+        if (!KindStoreItem(kind, item, value, size_t(length)))
+            return nullptr;
     }
     return next ? next : value + length;
 }

@@ -298,12 +298,14 @@ int32_t TextToIntegerWithError(const char* text, int& err)
     bool negative = false;
     const char* p = ReadSign(SkipNumberBlanks(text), negative);
     const char* first = p;
-    const uint32_t value = ReadDigits<uint32_t>(p);
-    if (*p != 0 || p == first) {
+    const uint64_t value = ReadDigits<uint64_t>(p);
+    // A value beyond the 32-bit range is an error too, never a wrapped number.
+    const bool fits = p - first <= 10 && value <= (negative ? uint64_t(INT32_MAX) + 1 : uint64_t(INT32_MAX));
+    if (*p != 0 || p == first || !fits) {
         err = 1;
-        return int32_t(value);
+        return int32_t(uint32_t(value));
     }
-    return int32_t(negative ? 0u - value : value);
+    return int32_t(uint32_t(negative ? 0u - value : value));
 }
 
 int64_t TextToInt64(const char* text)
@@ -340,21 +342,23 @@ int64_t TextToInt64WithError(const char* text, int& err)
         err = 1;
         return 0;
     }
-    int64_t value = 0;
+    // The magnitude may reach 2^63 for a negative value: the lowest Int64 fits.
+    const uint64_t limit = negative ? uint64_t(INT64_MAX) + 1 : uint64_t(INT64_MAX);
+    uint64_t value = 0;
     while (IsDigit(*p)) {
-        const int digit = *p - '0';
-        if (value > (INT64_MAX - digit) / 10) {
+        const unsigned digit = unsigned(*p - '0');
+        if (value > (limit - digit) / 10) {
             err = int(p - first) + 1;
-            return value;
+            return int64_t(value);
         }
         value = value * 10 + digit;
         ++p;
     }
     if (*p != 0) {
         err = int(p - first) + 1;
-        return value;
+        return int64_t(value);
     }
-    return negative ? -value : value;
+    return int64_t(negative ? 0 - value : value);
 }
 
 long double TextToExtended(const char* text, int& err)
@@ -467,6 +471,158 @@ bool TextToBoolean(const char* text)
     if (std::strncmp(text, "fals", 4) == 0)
         return false;
     return !(text[0] == '0' && text[1] == 0);
+}
+
+// --- checked readers ------------------------------------------------------------
+
+bool TextToWholeNumber(std::string_view text, int scale, bool& negative, uint64_t& magnitude)
+{
+    size_t i = 0;
+    const size_t n = text.size();
+    auto blank = [&](size_t at) { return at < n && IsNumberBlank(text[at]); };
+    auto digit = [&](size_t at) { return at < n && IsDigit(text[at]); };
+    while (blank(i))
+        ++i;
+    negative = i < n && text[i] == '-';
+    if (i < n && (text[i] == '-' || text[i] == '+')) {
+        ++i;
+        while (i < n && text[i] == ' ')
+            ++i;
+    }
+    // The significant digits (leading zeros dropped) and the power of ten of the last one.
+    size_t firstSignificant = std::string_view::npos;
+    int64_t integerDigits = 0, fractionDigits = 0;
+    for (; digit(i); ++i, ++integerDigits)
+        if (firstSignificant == std::string_view::npos && text[i] != '0')
+            firstSignificant = i;
+    if (i < n && text[i] == '.') {
+        for (++i; digit(i); ++i, ++fractionDigits)
+            if (firstSignificant == std::string_view::npos && text[i] != '0')
+                firstSignificant = i;
+    }
+    if (integerDigits + fractionDigits == 0)
+        return false;
+    const size_t mantissaEnd = i;
+    int64_t exponent = 0;
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        const bool negativeExponent = i < n && text[i] == '-';
+        if (i < n && (text[i] == '-' || text[i] == '+'))
+            ++i;
+        if (!digit(i))
+            return false;
+        for (; digit(i); ++i)
+            exponent = std::min<int64_t>(exponent * 10 + (text[i] - '0'), int64_t(1) << 40);
+        if (negativeExponent)
+            exponent = -exponent;
+    }
+    while (blank(i))
+        ++i;
+    if (i != n)
+        return false;
+    magnitude = 0;
+    if (firstSignificant == std::string_view::npos)
+        return true; // zero, whatever its exponent
+    // The significant digits without the point; the last one stands at 10^power.
+    std::string digits;
+    for (size_t k = firstSignificant; k < mantissaEnd; ++k)
+        if (text[k] != '.')
+            digits += text[k];
+    int64_t power = exponent + scale - fractionDigits;
+    while (digits.back() == '0') {
+        digits.pop_back();
+        ++power;
+    }
+    if (power < 0 || int64_t(digits.size()) + power > 20)
+        return false;
+    uint64_t v = 0;
+    for (char c : digits)
+        if (__builtin_mul_overflow(v, uint64_t(10), &v) || __builtin_add_overflow(v, uint64_t(c - '0'), &v))
+            return false;
+    for (int64_t k = 0; k < power; ++k)
+        if (__builtin_mul_overflow(v, uint64_t(10), &v))
+            return false;
+    magnitude = v;
+    return true;
+}
+
+bool TextToInt64InRange(std::string_view text, int64_t min, int64_t max, int64_t& value, int scale)
+{
+    bool negative = false;
+    uint64_t magnitude = 0;
+    if (!TextToWholeNumber(text, scale, negative, magnitude))
+        return false;
+    if (negative && magnitude != 0) {
+        if (min >= 0 || magnitude > 0 - uint64_t(min))
+            return false;
+        value = int64_t(0 - magnitude);
+        return true;
+    }
+    if (max < 0 || magnitude > uint64_t(max) || int64_t(magnitude) < min)
+        return false;
+    value = int64_t(magnitude);
+    return true;
+}
+
+bool TextToUInt64InRange(std::string_view text, uint64_t max, uint64_t& value)
+{
+    bool negative = false;
+    uint64_t magnitude = 0;
+    if (!TextToWholeNumber(text, 0, negative, magnitude) || (negative && magnitude != 0) || magnitude > max)
+        return false;
+    value = magnitude;
+    return true;
+}
+
+namespace {
+
+// The float text trimmed and zero-terminated, read by TextToExtended.
+bool TextToLongDouble(std::string_view text, long double& value)
+{
+    while (!text.empty() && IsNumberBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsNumberBlank(text.back()))
+        text.remove_suffix(1);
+    if (text.empty() || text.find('\0') != std::string_view::npos)
+        return false;
+    const std::string copy(text);
+    int err = 0;
+    value = TextToExtended(copy.c_str(), err);
+    return err == 0 && std::isfinite(value);
+}
+
+} // namespace
+
+namespace {
+
+// The value of a float type, or false beyond its largest value. The largest
+// value's own text at the writer's precision (1.79769313486232E308 for a
+// double, 3.4028235E38 for a single) lies just beyond it and reads as it.
+template <typename F>
+bool LongDoubleToFloat(long double v, long double largestText, F& value)
+{
+    const long double largest = std::numeric_limits<F>::max();
+    if (fabsl(v) > largest) {
+        if (fabsl(v) > largestText)
+            return false;
+        v = v < 0 ? -largest : largest;
+    }
+    value = F(v);
+    return true;
+}
+
+} // namespace
+
+bool TextToDoubleInRange(std::string_view text, double& value)
+{
+    long double v = 0;
+    return TextToLongDouble(text, v) && LongDoubleToFloat(v, 1.79769313486232E308L, value);
+}
+
+bool TextToSingleInRange(std::string_view text, float& value)
+{
+    long double v = 0;
+    return TextToLongDouble(text, v) && LongDoubleToFloat(v, 3.4028235E38L, value);
 }
 
 } // namespace qul

@@ -7,6 +7,9 @@
 #include "utility/Utf8.h"
 #include "utility/Variant.h"
 
+#include <cmath>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 namespace qul {
@@ -186,10 +189,57 @@ std::string ArgumentToUTF8(const TVarRec& arg, bool* isString)
     return ArgumentText(arg, ArgumentForm::Whole, isString);
 }
 
+namespace {
+
+// A whole double in the Int64 range, rounded half to even; false beyond it.
+bool RoundedToInt64(double d, int64_t& value)
+{
+    const double r = std::nearbyint(d); // the default rounding: half to even
+    if (!(r >= -9223372036854775808.0 && r < 9223372036854775808.0))
+        return false; // NaN and values beyond the range
+    value = int64_t(r);
+    return true;
+}
+
+} // namespace
+
+bool VariantToInt64Converted(const TVariant& v, int64_t& value)
+{
+    switch (v.VType()) {
+    case varNull: return false;
+    case varBoolean: value = v.AsInt64Bits() != 0 ? -1 : 0; return true;
+    case varSingle:
+    case varDouble:
+    case varDate: return RoundedToInt64(v.AsDouble(), value);
+    case varCurrency: {
+        // Ten-thousandths to units, half to even.
+        const int64_t c = v.AsInt64Bits();
+        int64_t q = c / 10000;
+        const int64_t r = c % 10000;
+        const int64_t twice = 2 * (r < 0 ? -r : r);
+        if (twice > 10000 || (twice == 10000 && q % 2 != 0))
+            q += r < 0 ? -1 : 1;
+        value = q;
+        return true;
+    }
+    case varString:
+    case varOleStr:
+    case varUString: {
+        const std::string text = v.VType() == varString ? v.Text() : UnicodeToUTF8(v.WideText());
+        double d = 0;
+        if (TextToInt64InRange(text, INT64_MIN, INT64_MAX, value))
+            return true;
+        return TextToDoubleInRange(text, d) && RoundedToInt64(d, value);
+    }
+    default: return VariantToInt64(v, value); // empty, and the integer kinds
+    }
+}
+
 bool ArgumentToInt64(const TVarRec& arg, int64_t& value)
 {
     using K = TVarRec::Kind;
     switch (arg.VType()) {
+    case K::Variant: return VariantToInt64Converted(*arg.VariantValue(), value);
     case K::Integer:
     case K::Boolean:
     case K::Int64:

@@ -107,8 +107,14 @@ using TVarRecs = std::span<const TVarRec>;
 // argument counts as a string (everything but integers, booleans, floats and currency).
 std::string ArgumentToUTF8(const TVarRec& arg, bool* isString = nullptr);
 // True with the value for integers, booleans and 64-bit integers (an unsigned one
-// above INT64_MAX does not fit and answers false).
+// above INT64_MAX does not fit and answers false), and for variants that
+// VariantToInt64Converted takes.
 bool ArgumentToInt64(const TVarRec& arg, int64_t& value);
+// A variant converted to a 64-bit integer: empty as 0, the integer kinds, a
+// Boolean as -1 or 0 (the variant's own form of true), floats, dates and
+// currency rounded half to even, texts holding a number; false for null,
+// documents, other kinds and values beyond the Int64 range.
+bool VariantToInt64Converted(const TVariant& v, int64_t& value);
 
 // Each "%" takes the next argument; without arguments the template comes back as it
 // stands; a "%" beyond the arguments is dropped and the rest copied literally.

@@ -1,11 +1,30 @@
 // A JSON object turned into URL query parameters.
+#include "utility/HexBase64.h"
 #include "utility/Json.h"
-#include "utility/JsonInternal.h"
 #include "utility/TextCompare.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace qul {
+
+namespace {
+
+// Equal length and equal bytes once ASCII letters are upper-cased.
+bool SameAsciiNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (AsciiUpperTable[uint8_t(a[i])] != AsciiUpperTable[uint8_t(b[i])])
+            return false;
+    return true;
+}
+
+} // namespace
 
 std::string UrlEncodeJSONObject(std::string_view uriName, std::string_view jsonObject,
                                 const std::vector<std::string>& namesToIgnore, bool includeQueryDelimiter)
@@ -13,32 +32,23 @@ std::string UrlEncodeJSONObject(std::string_view uriName, std::string_view jsonO
     std::string result(uriName);
     if (jsonObject.empty())
         return result;
+    // The members as the object reader decodes them (true and false as 1 and 0);
+    // a malformed object adds nothing.
     std::string copy(jsonObject);
-    char* p = json_detail::SkipBlanks(copy.data());
-    if (*p != '{')
+    TNameValuePUTF8CharDynArray pairs;
+    if (!DecodeJSONObjectPairs(copy.data(), pairs, true))
         return result;
-    ++p;
     char separator = includeQueryDelimiter ? '?' : 0;
-    while (p && *json_detail::SkipBlanks(p) != '}') {
-        int nameLength = 0;
-        const char* name = ParseJSONPropNameInPlace(p, &nameLength);
-        if (!name || !p)
-            break;
-        char end = 0;
-        int valueLength = 0;
-        const char* value = ParseJSONValueOrNested(p, nullptr, &end, true, false, &valueLength);
-        const std::string_view n(name, size_t(nameLength));
-        const bool ignored = std::any_of(namesToIgnore.begin(), namesToIgnore.end(),
-                                         [&](const std::string& i) { return SameIdentifier(i, n); });
-        if (!ignored) {
-            if (separator)
-                result += separator;
-            separator = '&';
-            result.append(n).append("=");
-            result += UrlEncode(value ? std::string_view(value, size_t(valueLength)) : std::string_view());
-        }
-        if (end != ',')
-            break;
+    for (const TNameValuePUTF8Char& pair : pairs) {
+        const std::string_view name(pair.Name, size_t(pair.NameLen));
+        if (std::any_of(namesToIgnore.begin(), namesToIgnore.end(),
+                        [&](const std::string& i) { return SameAsciiNoCase(i, name); }))
+            continue;
+        if (separator)
+            result += separator;
+        separator = '&';
+        result.append(name).append("=");
+        result += UrlEncode(pair.Value ? std::string_view(pair.Value, size_t(pair.ValueLen)) : std::string_view());
     }
     return result;
 }

@@ -14,9 +14,14 @@
 #include "utility/TypedJson.h"
 #include "utility/Utf8.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace qul {
 
@@ -351,6 +356,30 @@ void StoreZero(void* data, const TJSONRecordNode& node)
         std::memset(data, 0, size_t(node.DataSize));
 }
 
+// A whole number stored as written, or false when it does not fit T.
+template <typename T>
+bool StoreWhole(void* data, std::string_view text, int scale = 0)
+{
+    if constexpr (std::is_unsigned_v<T>) {
+        uint64_t v = 0;
+        if (!TextToUInt64InRange(text, std::numeric_limits<T>::max(), v))
+            return false;
+        *static_cast<T*>(data) = T(v);
+    } else {
+        int64_t v = 0;
+        if (!TextToInt64InRange(text, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), v, scale))
+            return false;
+        *static_cast<T*>(data) = T(v);
+    }
+    return true;
+}
+
+// The largest number `size` bytes hold.
+uint64_t LargestIn(int size)
+{
+    return size >= 8 ? UINT64_MAX : (uint64_t(1) << (8 * size)) - 1;
+}
+
 // A simple or binary value by the type table; null stores the zero value.
 char* ReadSimple(char* p, void* data, const TJSONRecordNode& node, char& ec)
 {
@@ -368,14 +397,18 @@ char* ReadSimple(char* p, void* data, const TJSONRecordNode& node, char& ec)
         return nullptr;
     if (isNull)
         return t == ptCustom ? nullptr : (StoreZero(data, node), next);
+    // A number stands up to the zero written after it: text glued to it (12abc)
+    // is part of the value, and so no number.
+    if (!wasString)
+        len = int(std::strlen(value));
     if (t == ptCustom) {
         const int field = BinaryFieldSize(node);
         std::memset(data, 0, size_t(node.DataSize));
         if (wasString)
             return len == 0 || (len == 2 * field && HexDisplayToBin(value, data, field)) ? next : nullptr;
-        if (field > 8)
+        uint64_t v = 0;
+        if (field > 8 || !TextToUInt64InRange(std::string_view(value, size_t(len)), LargestIn(field), v))
             return nullptr;
-        const uint64_t v = TextToUInt64(value);
         std::memcpy(data, &v, std::min<size_t>(8, size_t(node.DataSize)));
         return next;
     }
@@ -402,31 +435,26 @@ char* ReadSimple(char* p, void* data, const TJSONRecordNode& node, char& ec)
     }
     if (wasString != NeedsString(t))
         return nullptr;
-    int err = 0;
+    const std::string_view text(value, size_t(len));
     switch (t) {
     case ptBoolean: *static_cast<bool*>(data) = TextToBoolean(value); break;
-    case ptByte: *static_cast<uint8_t*>(data) = uint8_t(TextToCardinal(value)); break;
-    case ptWord: *static_cast<uint16_t*>(data) = uint16_t(TextToCardinal(value)); break;
-    case ptCardinal: *static_cast<uint32_t*>(data) = TextToCardinal(value); break;
-    case ptInteger: *static_cast<int32_t*>(data) = TextToInteger(value); break;
+    case ptByte: return StoreWhole<uint8_t>(data, text) ? next : nullptr;
+    case ptWord: return StoreWhole<uint16_t>(data, text) ? next : nullptr;
+    case ptCardinal: return StoreWhole<uint32_t>(data, text) ? next : nullptr;
+    case ptInteger: return StoreWhole<int32_t>(data, text) ? next : nullptr;
     case ptInt64:
     case ptID:
-    case ptTimeLog: *static_cast<int64_t*>(data) = TextToInt64(value); break;
-    case ptQWord: *static_cast<uint64_t*>(data) = TextToUInt64(value); break;
-    case ptCurrency: *static_cast<int64_t*>(data) = TextToCurrency(value); break;
-    case ptDouble: {
-        const long double v = TextToExtended(value, err);
-        *static_cast<double*>(data) = err ? 0 : double(v);
-        break;
-    }
-    case ptSingle: {
-        const long double v = TextToExtended(value, err);
-        *static_cast<float*>(data) = err ? 0 : float(v);
-        break;
-    }
+    case ptTimeLog: return StoreWhole<int64_t>(data, text) ? next : nullptr;
+    case ptQWord: return StoreWhole<uint64_t>(data, text) ? next : nullptr;
+    case ptCurrency: return StoreWhole<int64_t>(data, text, 4) ? next : nullptr;
+    case ptDouble: return TextToDoubleInRange(text, *static_cast<double*>(data)) ? next : nullptr;
+    case ptSingle: return TextToSingleInRange(text, *static_cast<float*>(data)) ? next : nullptr;
     case ptExtended: {
+        int err = 0;
         const long double v = TextToExtended(value, err);
-        *static_cast<long double*>(data) = err ? 0 : v;
+        if (err || !std::isfinite(v))
+            return nullptr;
+        *static_cast<long double*>(data) = v;
         break;
     }
     case ptDateTime:
@@ -451,7 +479,7 @@ char* ReadSet(char* p, void* data, const TJSONSimpleType& type, char& ec)
 {
     ec = 0;
     const uint64_t bits = GetSetNameValue(type.Enum, p, ec);
-    if (!p)
+    if (!p || bits > LargestIn(type.DataSize))
         return nullptr;
     StoreBits(data, type.DataSize, bits);
     return p;
@@ -498,8 +526,14 @@ char* ReadCustom(char* p, void* data, const TJSONRecordNode& node, const TBoundM
     char* value = ParseJSONValueInPlace(SkipBlanks(p), next, &wasString, &ec, &len);
     if (!value)
         return nullptr;
-    const int64_t v = wasString ? GetEnumNameValue(type->Enum, std::string_view(value, size_t(len)), true)
-                                : TextToInt64(value);
+    // A number must fit the enumeration's bytes (up to the zero after it, as for
+    // the simple members).
+    const int64_t largest = int64_t(std::min<uint64_t>(LargestIn(type->DataSize), INT64_MAX));
+    int64_t v = -1;
+    if (wasString)
+        v = GetEnumNameValue(type->Enum, std::string_view(value, size_t(len)), true);
+    else if (!TextToInt64InRange(value, 0, largest, v))
+        return nullptr;
     if (v < 0)
         return nullptr;
     StoreBits(data, type->DataSize, uint64_t(v));

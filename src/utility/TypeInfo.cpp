@@ -93,9 +93,15 @@ uint64_t GetSetNameValue(const TEnumTypeInfo* element, char*& p, char& endOfObje
     p = SkipBlanks(p);
     if (*p != '[') {
         char* next;
-        const char* number = ParseJSONValueInPlace(p, next, nullptr, &endOfObject);
+        bool wasString = false;
+        const char* number = ParseJSONValueInPlace(p, next, &wasString, &endOfObject);
         p = next;
-        return number ? uint64_t(TextToInt64(number)) : 0;
+        // The bits as a whole number of 64 bits at most; anything else (a sign, a
+        // fraction, more bits) is malformed rather than read as other bits.
+        uint64_t bits = 0;
+        if (number && (wasString || !TextToUInt64InRange(number, UINT64_MAX, bits)))
+            p = nullptr;
+        return bits;
     }
     p = SkipBlanks(p + 1);
     uint64_t bits = 0;

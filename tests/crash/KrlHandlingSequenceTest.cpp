@@ -172,6 +172,29 @@ protected:
     TMainQueue fQueue;
 };
 
+// What the creator allows caps the report for good: a report made unable to
+// continue (a fatal signal) cannot be made continuable later, one made able can
+// be switched off and on again.
+TEST_F(HandlingSequence, AReportMadeUnableToContinueStaysSo)
+{
+    TKXExceptionFacts f = Facts(std::make_exception_ptr(std::runtime_error("x")));
+    f.continueAllowed = false;
+    f.signalNumber = 11;
+    const IKXException fatal = NewExceptionReport(f, nullptr);
+    EXPECT_FALSE(fatal->GetCanContinue());
+    fatal->SetCanContinue(true);
+    EXPECT_FALSE(fatal->GetCanContinue());
+
+    f.continueAllowed = true;
+    f.signalNumber = 0;
+    const IKXException normal = NewExceptionReport(f, nullptr);
+    EXPECT_TRUE(normal->GetCanContinue());
+    normal->SetCanContinue(false);
+    EXPECT_FALSE(normal->GetCanContinue());
+    normal->SetCanContinue(true);
+    EXPECT_TRUE(normal->GetCanContinue());
+}
+
 TEST_F(HandlingSequence, FilteredClassesGetNoReportNoScreenshotNoHandlersAndTheSimpleBox)
 {
     RegisterExceptionHandler(CountingHandler, stDontSync, epMainPhase);

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 using namespace krl;
 
@@ -118,6 +119,82 @@ TEST(KrlStrings, ReplacesWithAndWithoutRescan)
     EXPECT_EQ(grow, u"axyza");
     std::string none = "abc";
     EXPECT_FALSE(ReplaceAllA(none, "z", "y"));
+}
+
+// Replacements worked out by hand: growing, shrinking and equal lengths, with
+// and without rescan, patterns that overlap, letter case and empty parts.
+TEST(KrlStrings, ReplaceAllTable)
+{
+    struct Case {
+        const char* text;
+        const char* oldText;
+        const char* newText;
+        bool noCase, rescan;
+        const char* result;
+        bool replaced;
+    } cases[] = {
+        {"a.b.c", ".", "::", false, false, "a::b::c", true},
+        {"abb", "ab", "xya", false, false, "xyab", true},
+        {"abb", "ab", "xya", false, true, "xyxya", true}, // from one past the hit: "ab" again
+        {"aa", "a", "aa", false, true, "aaaa", true},     // new holds old: no rescan
+        {"abbb", "ab", "a", false, false, "abb", true},
+        {"abbb", "ab", "a", false, true, "a", true}, // each hit joins the next
+        {"a     b", "  ", " ", false, true, "a b", true},
+        {"abb", "ab", "ca", false, false, "cab", true},
+        {"abb", "ab", "ca", false, true, "cca", true},
+        {"abab", "ab", "ba", false, false, "baba", true},
+        {"aaaa", "aa", "b", false, false, "bb", true},
+        {"aaa", "aa", "b", false, false, "ba", true},
+        {"aaaa", "aa", "a", false, true, "a", true},
+        {"AbaB", "ab", "x", true, false, "xx", true},
+        {"AbaB", "ab", "x", false, false, "AbaB", false},
+        {"a-b-c-", "-", "", false, false, "abc", true},
+        {"---", "-", "", false, true, "", true},
+        {"abc", "z", "y", false, false, "abc", false},
+        {"ab", "abc", "", false, false, "ab", false},
+        {"", "a", "b", false, false, "", false},
+        {"abc", "", "x", false, false, "abc", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " / " + c.oldText + " / " + c.newText +
+                     (c.rescan ? " rescan" : ""));
+        std::string a = c.text;
+        const bool replacedA = c.noCase ? ReplaceAllNoCaseA(a, c.oldText, c.newText, c.rescan)
+                                        : ReplaceAllA(a, c.oldText, c.newText, c.rescan);
+        EXPECT_EQ(a, c.result);
+        EXPECT_EQ(replacedA, c.replaced);
+        const auto wide = [](const char* t) {
+            return std::u16string(t, t + std::char_traits<char>::length(t));
+        };
+        std::u16string w = wide(c.text);
+        const bool replacedW = c.noCase ? ReplaceAllNoCaseW(w, wide(c.oldText), wide(c.newText), c.rescan)
+                                        : ReplaceAllW(w, wide(c.oldText), wide(c.newText), c.rescan);
+        EXPECT_EQ(w, wide(c.result));
+        EXPECT_EQ(replacedW, c.replaced);
+    }
+}
+
+// Two million hits in one text end in one pass: shrinking, growing, and a run
+// that a rescan collapses to one character.
+TEST(KrlStrings, ReplaceAllOfMillionsOfHits)
+{
+    constexpr std::size_t hits = 2'000'000;
+    std::string shrink;
+    for (std::size_t i = 0; i < hits; ++i)
+        shrink += "xy.";
+    EXPECT_TRUE(ReplaceAllA(shrink, "xy", "z"));
+    ASSERT_EQ(shrink.size(), 2 * hits);
+    EXPECT_EQ(shrink.substr(0, 6), "z.z.z.");
+    EXPECT_EQ(shrink.find_first_not_of("z."), std::string::npos);
+
+    std::u16string grow(hits, u'.');
+    EXPECT_TRUE(ReplaceAllW(grow, u".", u"<>"));
+    ASSERT_EQ(grow.size(), 2 * hits);
+    EXPECT_EQ(grow.substr(grow.size() - 4), u"<><>");
+
+    std::string run = "a" + std::string(hits, ' ') + "b";
+    EXPECT_TRUE(ReplaceAllA(run, "  ", " ", true));
+    EXPECT_EQ(run, "a b");
 }
 
 TEST(KrlStrings, CaseAndComparison)

@@ -1,7 +1,10 @@
 #include "crash/KrlTools.h"
 
 #include "crash/KrlMailClient.h"
+#include "crash/KrlRestart.h"
 #include "crash/KrlThreads.h"
+
+#include "NumberTextCases.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +12,14 @@
 #include <chrono>
 #include <csignal>
 #include <ctime>
+#include <cstdint>
+#include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <string>
 #include <future>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -397,4 +405,25 @@ TEST(ProcessServices, RelativeXdgFoldersAreIgnored)
     ClearBugReportTempFolder();
     if (runtime)
         setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
+}
+
+TEST(ProcessServices, HandedOverDescriptorsAreTakenOnlyAsWritten)
+{
+    // Descriptor texts: a plain whole number of the int range, never a wrapped one.
+    using namespace number_cases;
+    for (const NumberCase& c : kNumberCases) {
+        const std::optional<Int128> want = Expected(c, RangeOf<int>("int"));
+        const bool taken = want && *want >= 0 && IsPlainInteger(c.text) && c.text[0] != '+';
+        EXPECT_EQ(DescriptorFromText(c.text), taken ? int(*want) : -1) << c.text;
+    }
+    EXPECT_EQ(DescriptorFromText(nullptr), -1);
+
+    // A restart hand-over whose number wraps onto an open descriptor leaves it open.
+    const int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GT(fd, 2);
+    setenv("KRL_RESTART_FD", std::to_string(std::int64_t(fd) + (std::int64_t(1) << 32)).c_str(), 1);
+    ReceiveRestartState();
+    EXPECT_EQ(std::getenv("KRL_RESTART_FD"), nullptr);
+    EXPECT_NE(fcntl(fd, F_GETFD), -1) << "the descriptor was closed";
+    close(fd);
 }

@@ -1,5 +1,6 @@
 #include "platform/RegistryIni.h"
 
+#include "NumberTextCases.h"
 #include "PipeWatchdog.h"
 
 #include <QDir>
@@ -417,5 +418,24 @@ TEST(RegistryIni, SettingsFileThatIsReadOnlyOrAnotherUsersIsReadNotWritten)
         ASSERT_EQ(::stat(name.constData(), &st), 0);
         EXPECT_EQ(st.st_uid, c.otherUser ? 65534u : ::geteuid());
         QFile::remove(file);
+    }
+}
+
+TEST(RegistryIni, IntegerTextsAreReadOnlyWhenTheyFit)
+{
+    // An integer setting stored as text: its value when the text is a whole
+    // number of the int range, else the default.
+    using namespace number_cases;
+    TRegistryIni reg(QStringLiteral("Calidrex.Instel"));
+    for (const NumberCase& c : kNumberCases) {
+        ASSERT_TRUE(reg.WriteString(QStringLiteral("N"), QStringLiteral("V"), QString::fromLatin1(c.text)));
+        const int got = reg.ReadInteger(QStringLiteral("N"), QStringLiteral("V"), 77);
+        const std::optional<Int128> want = Expected(c, RangeOf<int>("int"));
+        if (want && IsPlainInteger(c.text))
+            EXPECT_EQ(Show(got), Show(*want)) << c.text;
+        else if (!want)
+            EXPECT_EQ(got, 77) << c.text;
+        else
+            EXPECT_TRUE(got == 77 || Show(got) == Show(*want)) << c.text;
     }
 }

@@ -393,7 +393,8 @@ TEST(DynArrayKinds, SpecialFloatValuesRoundTrip)
         double first;
     };
     const Case cases[] = {
-        {"[1e999]", true, inf},          {"[-1e999]", true, -inf},    {R"(["Infinity"])", true, inf},
+        // Beyond the largest double: refused, not stored as an infinity.
+        {"[1e999]", false, 0},           {"[-1e999]", false, 0},      {R"(["Infinity"])", true, inf},
         {R"(["Inf"])", false, 0},        {R"(["1.5"])", false, 0},
     };
     for (const Case& c : cases) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <vector>
 
 using namespace qul;
@@ -184,5 +185,44 @@ TEST(NumberText, Currency)
         EXPECT_EQ(CurrencyToUTF8Text(c.value), c.text);
         char buf[32];
         EXPECT_EQ(std::string(buf, size_t(CurrencyToBuffer(buf, c.value))), c.text);
+    }
+}
+
+TEST(FormatUTF8, VariantArgumentsConvertToInt64)
+{
+    struct Case {
+        TVariant v;
+        bool ok;
+        int64_t value;
+    };
+    const Case cases[] = {
+        {TVariant::Integer(12), true, 12},
+        {TVariant::Int64(-5), true, -5},
+        {TVariant::Int64(INT64_MIN), true, INT64_MIN},
+        {TVariant::Boolean(true), true, -1}, // a variant's true is -1
+        {TVariant::Boolean(false), true, 0},
+        {TVariant(), true, 0},
+        {TVariant::Null(), false, 0},
+        {TVariant::UInt64(UINT64_MAX), false, 0},
+        {TVariant::Double(2.5), true, 2}, // half to even
+        {TVariant::Double(3.5), true, 4},
+        {TVariant::Double(-2.5), true, -2},
+        {TVariant::Double(1e19), false, 0},
+        {TVariant::Double(std::nan("")), false, 0},
+        {TVariant::Currency(15000), true, 2},  // 1.5
+        {TVariant::Currency(25000), true, 2},  // 2.5
+        {TVariant::Currency(-15001), true, -2}, // -1.5001
+        {TVariant::UTF8("42"), true, 42},
+        {TVariant::UTF8("-9223372036854775808"), true, INT64_MIN},
+        {TVariant::UTF8("9223372036854775808"), false, 0},
+        {TVariant::UTF8("7.5"), true, 8},
+        {TVariant::UTF8("x"), false, 0},
+        {TVariant::Wide(u"31"), true, 31},
+    };
+    for (const Case& c : cases) {
+        int64_t v = 12345;
+        EXPECT_EQ(ArgumentToInt64(TVarRec(c.v), v), c.ok) << VariantToUTF8(c.v);
+        if (c.ok)
+            EXPECT_EQ(v, c.value) << VariantToUTF8(c.v);
     }
 }

@@ -404,3 +404,21 @@ TEST(Identifiers, NextIdentifier)
         EXPECT_EQ(*p, c.after) << c.text;
     }
 }
+
+TEST(JsonReader, UrlEncodedObjectsTakeTheReadersValues)
+{
+    // Booleans as the object reader gives them (1 and 0); names to skip compared
+    // by ASCII letter case only, so skipping a@ drops A@ but keeps a` (which
+    // differs from @ in bit 5 alone).
+    const struct {
+        const char* json;
+        const char* url;
+    } cases[] = {
+        {R"({"a":true,"b":false,"c":"true"})", "/r?a=1&b=0&c=true"},
+        {R"({"a@":1,"A@":2,"a`":3,"x":4})", "/r?a`=3&x=4"},
+        {R"({"n":[1,2],"o":{"p":true}})", "/r?n=%5B1%2C2%5D&o=%7B%22p%22%3Atrue%7D"},
+        {R"({"a":1,"b")", "/r"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(UrlEncodeJSONObject("/r", c.json, {"a@"}, true), c.url) << c.json;
+}

@@ -135,10 +135,13 @@ TEST(RecordMembers, Reading)
         {R"({"Kind":-1})", false, {}, 0, {}, 0},
         {R"({"Kind":"purple"})", false, {}, 0, {}, 0},
         {R"({"Kind":null})", false, {}, 0, {}, 0},
-        // Set members of unknown names are skipped; a value that is no array is a number.
+        // Set members of unknown names are skipped; a value that is no array must be
+        // a number of the set's bits (a text is of the wrong kind).
         {R"({"Mix":["shNone","Blue"],"Last":1})", true, TShade::shRed, 4, {0, 0, 0}, 0},
         {R"({"Mix":["shNone"]})", true, TShade::shRed, 0, {0, 0, 0}, 0},
-        {R"({"Mix":"shRed"})", true, TShade::shRed, 0, {0, 0, 0}, 0},
+        {R"({"Mix":"shRed"})", false, {}, 0, {}, 0},
+        {R"({"Mix":256})", false, {}, 0, {}, 0}, // more bits than the set's byte holds
+        {R"({"Kind":256})", false, {}, 0, {}, 0}, // more than the enumeration's byte holds
         {R"({"Mix":["shRed",1]})", false, {}, 0, {}, 0},
         {R"({"Rgb":[1,2]})", false, {}, 0, {}, 0},
         {R"({"Rgb":[1,2,3,4]})", false, {}, 0, {}, 0},

@@ -72,6 +72,12 @@ TEST(TypeInfo, SetValueByNames)
         {R"(["SEB","unknown","seb"] , "x")", 2, ',', R"("x")"}, // unknown names ignored
         {R"(["seA",1],)", 1, 0, nullptr},             // a malformed item
         {R"(["seA"])", 1, 0, nullptr},                // the text ends before a field end
+        {"18446744073709551615,1", UINT64_MAX, ',', "1"},
+        // Numbers that are no 64 bits are malformed, not other bits.
+        {"18446744073709551617,1", 0, 0, nullptr},
+        {"-1,1", 0, 0, nullptr},
+        {"1.5,1", 0, 0, nullptr},
+        {"5x,1", 0, 0, nullptr},
     };
     for (const Case& c : cases) {
         std::string text = c.json;

@@ -10,22 +10,34 @@
 #include <QImage>
 
 #include <map>
+#include <optional>
 #include <mutex>
 
 namespace krl {
 
 namespace {
 
-// Decimal with an optional leading "-"; reading stops at the first other character.
-int ToInt(const QString& text)
+// A whole decimal number of the int range (an optional "-" or "+", digits);
+// anything else, a number beyond the range among them, is no number.
+std::optional<int> ToInt(const QString& text)
 {
-    qint64 v = 0;
-    int i = text.startsWith(QLatin1Char('-')) ? 1 : 0;
-    for (; i < text.size() && text[i].isDigit() && text[i].unicode() < 128; ++i)
-        v = std::min<qint64>(v * 10 + (text[i].unicode() - '0'), qint64(INT32_MAX) + 1);
-    if (text.startsWith(QLatin1Char('-')))
-        v = -v;
-    return int(std::clamp<qint64>(v, INT32_MIN, INT32_MAX));
+    bool ok = false;
+    const int v = text.toInt(&ok, 10);
+    if (!ok)
+        return std::nullopt;
+    return v;
+}
+
+// Sets an integer property when its text is such a number; a stored value that
+// is not one leaves the property as it was, and is noted.
+template <typename Set>
+void SetInt(const QString& name, const QString& value, Set set)
+{
+    if (const std::optional<int> v = ToInt(value))
+        set(*v);
+    else
+        qWarning().noquote() << "Assistant form: property" << name
+                             << "is no whole number of the int range:" << value;
 }
 
 bool ToBool(const QString& text)
@@ -39,7 +51,7 @@ void ApplyItemProperty(TNVItem& item, const QString& name, const QString& value)
     switch (item.kind) {
     case TNVItemKind::Button:
         if (name == QLatin1String("MinWidth"))
-            return void(item.minWidth = ToInt(value));
+            return SetInt(name, value, [&](int v) { item.minWidth = v; });
         if (name == QLatin1String("Caption"))
             return void(item.caption = value);
         if (name == QLatin1String("NoOwnerDraw"))
@@ -56,7 +68,7 @@ void ApplyItemProperty(TNVItem& item, const QString& name, const QString& value)
             return void(item.text = QString(value).replace(QLatin1String("%lf%"), QLatin1String("\r\n"),
                                                            Qt::CaseInsensitive));
         if (name == QLatin1String("Lines"))
-            return void(item.lines = ToInt(value));
+            return SetInt(name, value, [&](int v) { item.lines = v; });
         if (name == QLatin1String("Optional"))
             return void(item.optional = ToBool(value));
         if (name == QLatin1String("Colored"))
@@ -72,9 +84,9 @@ void ApplyItemProperty(TNVItem& item, const QString& name, const QString& value)
         break;
     case TNVItemKind::Image:
         if (name == QLatin1String("Width"))
-            return void(item.presetWidth = ToInt(value));
+            return SetInt(name, value, [&](int v) { item.presetWidth = v; });
         if (name == QLatin1String("Height"))
-            return void(item.presetHeight = ToInt(value));
+            return SetInt(name, value, [&](int v) { item.presetHeight = v; });
         if (name == QLatin1String("File"))
             return void(item.file = value);
         if (name == QLatin1String("Clickable"))
@@ -84,7 +96,7 @@ void ApplyItemProperty(TNVItem& item, const QString& name, const QString& value)
         break;
     }
     if (name == QLatin1String("Spacing"))
-        item.spacing = ToInt(value);
+        SetInt(name, value, [&](int v) { item.spacing = v; });
     else if (name == QLatin1String("Enabled"))
         item.enabled = ToBool(value);
     else if (name == QLatin1String("OutputType"))
@@ -96,13 +108,13 @@ void ApplyItemProperty(TNVItem& item, const QString& name, const QString& value)
 void ApplyFormProperty(TNVForm& form, const QString& name, const QString& value)
 {
     if (name == QLatin1String("MinWidth"))
-        form.SetMinWidth(ToInt(value));
+        SetInt(name, value, [&](int v) { form.SetMinWidth(v); });
     else if (name == QLatin1String("Message"))
         form.SetMessage(value);
     else if (name == QLatin1String("ActiveControl"))
         form.SetActiveControl(value);
     else if (name == QLatin1String("Timer"))
-        form.SetTimer(ToInt(value));
+        SetInt(name, value, [&](int v) { form.SetTimer(v); });
     else if (name == QLatin1String("OnAction"))
         form.SetOnAction(FindAssistantAction(value));
 }

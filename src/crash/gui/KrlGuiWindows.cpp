@@ -388,11 +388,17 @@ QImage CaptureScreenImage(bool appOnly)
             }
         }
     }
-    // In the crash helper the program's windows are those of the reported
-    // process (and the helper's own, which stand in for the program's).
-    if (appOnly && ReportedProcessId() > 0 && x11)
-        return CaptureXWindowsOf({ReportedProcessId(), int(getpid())});
-    // The program's own visible windows on white.
+    // The program's windows as the X server shows them, in their stacking
+    // order; parts that other programs' windows cover stay white. In the
+    // crash helper they are those of the reported process (and the helper's
+    // own, which stand in for the program's).
+    if (appOnly && x11) {
+        std::set<int> processes{int(getpid())};
+        if (ReportedProcessId() > 0)
+            processes.insert(ReportedProcessId());
+        return CaptureXWindowsOf(processes);
+    }
+    // Elsewhere: the program's own visible windows on white, each as it draws itself.
     QList<QWidget*> windows;
     QRect box;
     for (QWidget* w : QApplication::topLevelWidgets())

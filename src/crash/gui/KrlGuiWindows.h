@@ -16,7 +16,9 @@ std::shared_ptr<TKrlWindows> MakeGuiWindows();
 
 // The picture of the program's visible top-level windows on white, or of the
 // whole screen where the platform allows it (X11); null when there is nothing.
-// In the crash helper on X11 the program's windows are the reported process's.
+// On X11 the windows are taken from the screen as they are stacked there, and
+// what other programs' windows cover stays white; in the crash helper the
+// program's windows are the reported process's.
 QImage CaptureScreenImage(bool appOnly);
 INVBitmap BitmapFromImage(const QImage& image);
 QImage ImageFromBitmap(const TINVBitmap& bitmap);

@@ -383,6 +383,67 @@ TEST(KrlXDisplay, ScreenshotsShowTheMouseCursor)
     }
 }
 
+// The program's own screenshot of its windows takes them as the window
+// manager stacks them: of a blue window raised over a red one the overlap is
+// blue, and where another program's window covers the red one the picture is
+// white.
+TEST(KrlXDisplay, TheProgramsScreenshotFollowsTheStackingOrder)
+{
+    TTestXServer x;
+    if (x.display.isEmpty())
+        GTEST_SKIP() << "Xvfb is missing or did not start (Debian package xvfb)";
+    TTestWindowManager wm(x);
+    if (!wm.Running(x))
+        GTEST_SKIP() << "openbox is missing or did not start (Debian package openbox)";
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("stacked.txt"));
+    const QString gallery = QStringLiteral(CALIDREX_GALLERY_DIR);
+    QDir().mkpath(gallery);
+    const QString picture = gallery + QStringLiteral("/stacked-windows.png");
+    QFile::remove(picture);
+    QProcess target;
+    x.Use(target);
+    target.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    target.start(QStringLiteral(KRL_CRASH_GUI_TARGET), {QStringLiteral("stacked"), out, picture});
+    ASSERT_TRUE(target.waitForFinished(180000));
+    const QStringList lines = Lines(out);
+    ASSERT_EQ(target.exitCode(), 0) << qPrintable(lines.join(QLatin1Char('|')));
+    ASSERT_TRUE(lines.contains(QStringLiteral("shot"))) << qPrintable(lines.join(QLatin1Char('|')));
+    QList<int> box;
+    for (const QString& line : lines)
+        if (line.startsWith(QStringLiteral("box ")))
+            for (const QString& word : line.split(QLatin1Char(' ')).mid(1))
+                box << word.toInt();
+    ASSERT_EQ(box.size(), 4);
+    const QImage shot = QImage(picture).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_EQ(shot.size(), QSize(box[2], box[3]));
+    // Places on the screen (client areas: red 100,300 and blue 250,380, both
+    // 300 x 200; the other program's black one 110,420, 100 x 50).
+    const struct {
+        const char* what;
+        QPoint place;
+        QRgb colour;
+    } places[] = {{"red alone", {150, 340}, 0xFF0000},
+                  {"blue over red", {320, 450}, 0x0000FF},
+                  {"blue alone", {500, 550}, 0x0000FF},
+                  {"the other program's window over red", {160, 450}, 0xFFFFFF}};
+    for (const auto& p : places) {
+        SCOPED_TRACE(p.what);
+        const QPoint at = p.place - QPoint(box[0], box[1]);
+        ASSERT_TRUE(shot.valid(at));
+        EXPECT_EQ(shot.pixel(at) & 0xFFFFFF, p.colour);
+    }
+    // Then the red one raised over both.
+    const QImage second =
+        QImage(picture + QStringLiteral(".red-raised.png")).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(second.isNull());
+    const QPoint origin(box[0], box[1]);
+    EXPECT_EQ(second.pixel(QPoint(320, 450) - origin) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(second.pixel(QPoint(160, 450) - origin) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(second.pixel(QPoint(500, 550) - origin) & 0xFFFFFF, 0x0000FFu);
+}
+
 // A platform that shows nothing (offscreen, minimal) is no display: the helper
 // reports the crash on the console, as without a display, and the program
 // ends instead of waiting for a box nobody sees.

@@ -5,6 +5,8 @@
 #include "crash/KrlSettingsStore.h"
 #include "crash/gui/KrlAssistant.h"
 
+#include "NumberTextCases.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -254,4 +256,23 @@ TEST_F(KrlFormStream, StoredFormsTakeThePlaceOfTheBuiltInOnes)
     auto stored = LoadAssistantForm(QStringLiteral("ContactForm"), nullptr);
     EXPECT_EQ(stored->Message(), QStringLiteral("Who are you?"));
     EXPECT_EQ(stored->ItemCount(), 3);
+}
+
+TEST_F(KrlFormStream, NumbersStoredAsTextAreTakenOnlyWhenTheyFit)
+{
+    // A form's MinWidth given first as a number, then as a text: the text's value
+    // when it is a whole number of the int range, else the number stays.
+    using namespace number_cases;
+    for (const NumberCase& c : kNumberCases) {
+        const Bytes stream = Form(Prop("MinWidth", Int8(77)) + Prop("MinWidth", Str(c.text)), {});
+        auto form = MakeFormFromStream(stream, nullptr);
+        ASSERT_TRUE(form->LoadError().isEmpty()) << c.text;
+        const std::optional<Int128> want = Expected(c, RangeOf<int>("int"));
+        if (want && IsPlainInteger(c.text))
+            EXPECT_EQ(Show(form->MinWidth()), Show(*want)) << c.text;
+        else if (!want)
+            EXPECT_EQ(form->MinWidth(), 77) << c.text;
+        else
+            EXPECT_TRUE(form->MinWidth() == 77 || Show(form->MinWidth()) == Show(*want)) << c.text;
+    }
 }

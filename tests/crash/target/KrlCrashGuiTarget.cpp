@@ -18,6 +18,9 @@
 // the picture (no box). "covered" does the same after another process (this
 // program in mode "cover") has put a black window over part of it.
 //
+// "stacked" shows two windows of its own and one of another process and takes
+// the in-process screenshot of its windows (see CaptureStackedWindows).
+//
 // "cursor" does as "window" with the pointer in the window, and first saves
 // the whole screen as a screenshot takes it ("<picture>.screen.png"). "alerts"
 // shows three progress alerts without activation and notes where they went.
@@ -58,6 +61,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QRect>
 #include <QString>
 
 #include <dlfcn.h>
@@ -198,7 +202,11 @@ int main(int argc, char** argv)
     OutFile = argv[2];
     Picture = argv[3];
     if (Mode == "cover")
-        return ShowCover(OutFile);
+        return ShowCover(OutFile, QRect(280, 140, 300, 100));
+    if (Mode == "cover-low")
+        return ShowCover(OutFile, QRect(110, 420, 100, 50));
+    if (Mode == "stacked")
+        return CaptureStackedWindows(argv[0], OutFile, Picture);
     if (Mode == "alerts")
         return ShowAlerts(Picture);
     krl::PrepareCrashHelperWindows(argc, argv);

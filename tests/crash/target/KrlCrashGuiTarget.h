@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+class QRect;
+
 void AppendLine(const std::string& line);
 // Shows the box of the crash as the mode says; returns how the program goes on
 // (0 continue, 1 restart, 2 close).
@@ -35,9 +37,17 @@ void SaveReportScreenShot(const std::string& picture, const krl::WideString& cla
                           const krl::WideString& message);
 // Starts this program in mode "cover": it shows a black window over the right
 // half of the upper half of the coloured one, writes "cover" and stays until
-// the screenshot is made.
+// the screenshot is made. Mode "cover-low" does the same at the place the
+// "stacked" mode wants it.
 void StartCover(const char* program, const std::string& outFile);
-int ShowCover(const std::string& outFile);
+int ShowCover(const std::string& outFile, const QRect& place);
+// Mode "stacked": a blue window, then a red one over it, then the blue one
+// raised, and another program's black window over a part of the red one
+// alone; once the screen shows them so, "box <x> <y> <width> <height>" of the
+// two windows' frames and the in-process screenshot of the program's windows
+// as the picture (the screen as it was: "<picture>.screen.png"); then the red
+// one raised and its screenshot as "<picture>.red-raised.png", and "shot".
+int CaptureStackedWindows(const char* program, const std::string& outFile, const std::string& picture);
 // Mode "alerts": three progress alerts shown without activation, the first
 // with a long text; once the window manager framed them, a line per alert
 // "alert <slot> <frame x> <y> <width> <height> <text line width> <height>",

@@ -273,9 +273,9 @@ void StartCover(const char* program, const std::string& outFile)
                             {QStringLiteral("cover"), QString::fromStdString(outFile), QStringLiteral("-")});
 }
 
-int ShowCover(const std::string& outFile)
+int ShowCover(const std::string& outFile, const QRect& place)
 {
-    ShowPlainWindow(0xFF000000, QRect(280, 140, 300, 100), 1000);
+    ShowPlainWindow(0xFF000000, place, 1000);
     AppendLine("cover");
     // Until the crash's screenshot is made.
     QElapsedTimer stays;
@@ -356,4 +356,91 @@ void CaptureScreenWithPointer(const std::string& picture)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     const QImage screen = krl::CaptureScreenImage(false);
     AppendLine(screen.save(QString::fromStdString(picture + ".screen.png")) ? "screen" : "no screen");
+}
+
+namespace {
+
+// The colour of the screen's pixel at (x, y) of the X screen, in its own pixels.
+QRgb ScreenPixel(const QImage& screen, int x, int y)
+{
+    return screen.valid(x, y) ? screen.pixel(x, y) & 0xFFFFFF : 0x123456;
+}
+
+} // namespace
+
+int CaptureStackedWindows(const char* program, const std::string& outFile, const std::string& picture)
+{
+    static int argc = 1;
+    static char name[] = "krl_crash_gui_target";
+    static char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    const auto plain = [](QWidget& w, QRgb colour, const QRect& place) {
+        QPalette palette = w.palette();
+        palette.setColor(QPalette::Window, QColor(colour));
+        w.setPalette(palette);
+        w.setAutoFillBackground(true);
+        w.setGeometry(place);
+        w.show();
+    };
+    QWidget blue, red; // blue made first, red shown over it, then blue raised
+    plain(blue, 0xFF0000FF, QRect(250, 380, 300, 200));
+    plain(red, 0xFFFF0000, QRect(100, 300, 300, 200));
+    QCursor::setPos(900, 700);
+    const auto settle = [](int ms) {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    settle(500);
+    blue.raise();
+    // The other program, which ends once the screenshots are made.
+    QProcess cover;
+    cover.setProcessChannelMode(QProcess::ForwardedChannels);
+    cover.start(QString::fromLocal8Bit(program),
+                {QStringLiteral("cover-low"), QString::fromStdString(outFile), QStringLiteral("-")});
+    const auto done = [&](int code) {
+        if (code != 0)
+            cover.kill();
+        cover.waitForFinished(20000);
+        return code;
+    };
+    // Until the screen shows blue over red and the other program's black window over red.
+    QScreen* screen = QGuiApplication::primaryScreen();
+    QImage shown;
+    QElapsedTimer waited;
+    waited.start();
+    bool ready = false;
+    while (!ready && waited.elapsed() < 30000) {
+        settle(100);
+        shown = screen->grabWindow(0).toImage();
+        ready = ScreenPixel(shown, 320, 450) == 0x0000FF && ScreenPixel(shown, 150, 340) == 0xFF0000 &&
+                ScreenPixel(shown, 160, 450) == 0x000000;
+    }
+    shown.save(QString::fromStdString(picture + ".screen.png"));
+    if (!ready) {
+        AppendLine("screen not ready");
+        return done(3);
+    }
+    const QRect box = red.frameGeometry() | blue.frameGeometry();
+    AppendLine("box " + std::to_string(box.x()) + " " + std::to_string(box.y()) + " " +
+               std::to_string(box.width()) + " " + std::to_string(box.height()));
+    const QImage shot = krl::CaptureScreenImage(true);
+    if (!shot.save(QString::fromStdString(picture))) {
+        AppendLine("no shot");
+        return done(4);
+    }
+    // The other way round: red raised over blue (and over the other program's window).
+    red.raise();
+    waited.restart();
+    ready = false;
+    while (!ready && waited.elapsed() < 30000) {
+        settle(100);
+        shown = screen->grabWindow(0).toImage();
+        ready = ScreenPixel(shown, 320, 450) == 0xFF0000 && ScreenPixel(shown, 160, 450) == 0xFF0000;
+    }
+    const QImage second = krl::CaptureScreenImage(true);
+    AppendLine(ready && second.save(QString::fromStdString(picture + ".red-raised.png")) ? "shot"
+                                                                                         : "no shot");
+    return done(0);
 }
