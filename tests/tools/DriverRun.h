@@ -85,8 +85,9 @@ struct TDriverCommandLine {
 // Reads a driver's command line: JOBFILE, the options of `valued` (each takes
 // the next argument as its value) and of `flags` (none). An option given twice,
 // an empty value (also an empty JOBFILE) or a missing one is refused: the usage
-// line and the reason on stderr, exit code 2. Anything else that does not fit
-// (an unknown option, a second job file, no job file): the usage line, 64.
+// line and the reason on stderr, exit code 64, as for anything else that does not
+// fit (an unknown option, a second job file, no job file). Exit code 2 stays the
+// job file's own: it could not be read.
 // Returns 0 when the line is good.
 inline int ReadDriverCommandLine(const QStringList& args, const QStringList& valued, const QStringList& flags,
                                  const char* usage, TDriverCommandLine& line)
@@ -102,19 +103,19 @@ inline int ReadDriverCommandLine(const QStringList& args, const QStringList& val
         const QString& a = args[i];
         if (valued.contains(a) || flags.contains(a)) {
             if (line.given.contains(a))
-                return refuse(2, QStringLiteral("%1 is given more than once").arg(a));
+                return refuse(64, QStringLiteral("%1 is given more than once").arg(a));
             line.given.insert(a);
             if (flags.contains(a))
                 continue;
             if (i + 1 >= args.size())
-                return refuse(2, QStringLiteral("%1 needs a value").arg(a));
+                return refuse(64, QStringLiteral("%1 needs a value").arg(a));
             const QString& value = args[++i];
             if (value.isEmpty())
-                return refuse(2, QStringLiteral("%1 is given an empty value").arg(a));
+                return refuse(64, QStringLiteral("%1 is given an empty value").arg(a));
             line.values.insert(a, value);
         } else if (!jobGiven && !a.startsWith(QLatin1String("--"))) {
             if (a.isEmpty())
-                return refuse(2, QStringLiteral("the job file's name is empty"));
+                return refuse(64, QStringLiteral("the job file's name is empty"));
             jobGiven = true;
             line.jobFile = a;
         } else {

@@ -763,7 +763,7 @@ TEST(Run1DJobSaves, LongestJobNamesAreCalculated)
 }
 
 // An option given twice or with an empty (or no) value is refused before
-// anything runs: a usage message, exit code 2, no report, no CSV.
+// anything runs: a usage message, exit code 64 (as every argument error), no report, no CSV.
 TEST(Run1DJobErrors, EmptyOrRepeatedValuesAreRefused)
 {
     QTemporaryDir dir;
@@ -781,7 +781,7 @@ TEST(Run1DJobErrors, EmptyOrRepeatedValuesAreRefused)
     for (const QStringList& args : cases) {
         SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
         QByteArray errors;
-        EXPECT_EQ(RunDriver(args, errors), 2);
+        EXPECT_EQ(RunDriver(args, errors), 64);
         EXPECT_TRUE(errors.contains("usage: calidrex_run1d JOBFILE")) << errors.toStdString();
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QFileInfo(job).fileName()});
     }

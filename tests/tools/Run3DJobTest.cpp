@@ -240,7 +240,7 @@ TEST(Run3DJob, ExitCodes)
 }
 
 // An option given twice or with an empty value is refused before anything
-// runs: a usage message, exit code 2, no CSV.
+// runs: a usage message, exit code 64 (as every argument error), no CSV.
 TEST(Run3DJob, EmptyOrRepeatedValuesAreRefused)
 {
     QTemporaryDir dir;
@@ -257,7 +257,7 @@ TEST(Run3DJob, EmptyOrRepeatedValuesAreRefused)
     for (const QStringList& args : cases) {
         SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
         QByteArray errors;
-        EXPECT_EQ(RunDriver(args, &errors), 2);
+        EXPECT_EQ(RunDriver(args, &errors), 64);
         EXPECT_TRUE(errors.contains("usage: calidrex_run3d JOBFILE")) << errors.toStdString();
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), before);
     }
