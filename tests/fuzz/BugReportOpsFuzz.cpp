@@ -174,7 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Trimming the user's words away is said on every such save: not here.
     static const QtMessageHandler previous = qInstallMessageHandler(
         [](QtMsgType type, const QMessageLogContext& context, const QString& text) {
-            if (!text.contains(QStringLiteral("the reports that hold the user's words")))
+            if (previous && !text.contains(QStringLiteral("the reports that hold the user's words")))
                 previous(type, context, text);
         });
     static QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/calidrex-bugreport-fuzz-XXXXXX"));
