@@ -46,9 +46,9 @@ struct TTrimmedReport {
 // What a save put into a bug-report file, so that it can be taken out again.
 struct TSavedBugReport {
     std::string path;
-    std::string entry;              // the report as written, its end included
-    std::string replaced;           // the earlier report that it repeats and replaced; empty when none
-    std::size_t replacedBefore = 0; // where that was: this many bytes before the entry
+    std::string entry;                   // the report as written, its end included
+    std::string replaced;                // the earlier report that it repeats and replaced; empty when none
+    std::size_t replacedBefore = 0;      // where that was: this many bytes before the entry
     std::vector<TTrimmedReport> trimmed; // the reports taken out to keep the file small, in file order
     std::size_t trimmedWithWords = 0;    // how many of them held the user's words
 };

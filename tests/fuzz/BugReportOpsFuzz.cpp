@@ -147,8 +147,8 @@ void ModelSave(std::vector<TModelReport>& reports, const TReportShape& shape, co
             for (std::size_t i = 0; i < reports.size(); ++i)
                 if ((reports[i].shape.name != 0 || reports[i].shape.details != 0) == words)
                     order.push_back(i);
-        const bool oneWithout = !reports.empty() && reports[order[0]].shape.name == 0 &&
-                                reports[order[0]].shape.details == 0;
+        const bool oneWithout =
+            !reports.empty() && reports[order[0]].shape.name == 0 && reports[order[0]].shape.details == 0;
         std::size_t rest = FileOf(reports).size();
         std::vector<bool> out(reports.size(), false);
         std::size_t taken = 0;
