@@ -52,6 +52,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QStatusTipEvent>
+#include <QThread>
 #include <QTime>
 #include <QTimer>
 #include <QToolButton>
@@ -69,6 +70,24 @@
 #include <unistd.h>
 
 namespace {
+
+// A settings file found unusable at the start: the program starts with its
+// defaults.
+void TellSettingsFileAtStart(const QString& file, const QString& why)
+{
+    LocalizedMessageDlg(LoadUIText(3985).arg(file) + why, mtWarning, mbOK);
+}
+
+// A settings file that turns unusable while the program runs: its write is
+// refused, the settings stay in memory. Told on the main thread.
+void TellSettingsFileWhileRunning(const QString& file, const QString& why)
+{
+    const auto tell = [file, why] { LocalizedMessageDlg(LoadUIText(3996).arg(file) + why, mtWarning, mbOK); };
+    if (qApp && QThread::currentThread() != qApp->thread())
+        QMetaObject::invokeMethod(qApp, tell, Qt::QueuedConnection);
+    else
+        tell();
+}
 
 // The time format of the clock: the locale's long format without the time zone.
 QString ClockFormat()
@@ -126,7 +145,11 @@ TktMultiBevel* NewSeparator(QWidget* parent, const char* name)
 
 QString DefaultWorkspacePicturePath()
 {
-    return QDir::cleanPath(ProgramStartDirectory() + QStringLiteral("/../share/calidrex/CalidrexBackGround.JPG"));
+    // The current folder's picture first, else the one shipped with the program.
+    const QString name = QStringLiteral("CalidrexBackGround.JPG");
+    if (const QString here = QDir::current().absoluteFilePath(name); QFileInfo(here).isFile())
+        return here;
+    return QDir::cleanPath(ProgramStartDirectory() + QStringLiteral("/../share/calidrex/") + name);
 }
 
 QString MainCaptionPrefix()
@@ -160,6 +183,9 @@ TMDIAppForm::TMDIAppForm(const QStringList& arguments, QWidget* parent)
 {
     setObjectName(QStringLiteral("MDIAppForm"));
     MDIAppForm = this;
+    // What the settings store finds wrong with its file is told once the
+    // window's texts are set (FormCreate).
+    TRegistryIni::HoldFileNotices();
     // Every window of the program shows the program icon.
     InstallProgramIcon();
 
@@ -191,6 +217,8 @@ TMDIAppForm::~TMDIAppForm()
     // FormDestroy
     try {
         SetHelpHandler(nullptr);
+        // No window left to tell a settings file's trouble in.
+        TRegistryIni::HoldFileNotices();
         if (miHint) {
             miHint->HideMenuHint();
             delete miHint;
@@ -614,8 +642,8 @@ void TMDIAppForm::FormCreate()
     Label5->setText(DimensionLabelText());
 
     // Settings that cannot be kept are said so once, at the start.
-    if (const QString why = TRegistryIni::FileProblem(); !why.isEmpty())
-        LocalizedMessageDlg(LoadUIText(3985).arg(TRegistryIni::FileName()) + why, mtWarning, mbOK);
+    TRegistryIni::SetFileNotice(TellSettingsFileAtStart);
+    TRegistryIni::SetFileNotice(TellSettingsFileWhileRunning);
 
     JobFromCommandLine();
 

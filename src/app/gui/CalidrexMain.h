@@ -42,7 +42,8 @@ QString DimensionLabelText();
 // the dimension label, the word size, two blanks and the job's whole path.
 QString JobCaption(const QString& Path);
 
-// The default workspace picture "CalidrexBackGround.JPG" with the program's shared files.
+// The default workspace picture "CalidrexBackGround.JPG": the one in the current
+// folder, else the one with the program's shared files.
 QString DefaultWorkspacePicturePath();
 
 // The maker's contact address of the mail command.
