@@ -521,6 +521,14 @@ TVariant TDocVariantData::GetValueOrEmpty(std::string_view name) const
     return GetValueOrDefault(name, TVariant());
 }
 
+bool IsDocPseudoMember(std::string_view name)
+{
+    if (name.size() <= 4 || name[0] != '_')
+        return false;
+    const std::string rest = UpperCaseCopy(name.substr(1));
+    return rest.starts_with("COUNT") || rest.starts_with("KIND") || rest.starts_with("JSON");
+}
+
 TVariant TDocVariantData::Get(std::string_view name) const
 {
     if (name.size() > 4 && name[0] == '_') {

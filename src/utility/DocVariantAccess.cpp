@@ -153,6 +153,25 @@ bool TakeFound(const TVariant* found, TVariant& value)
     return found != nullptr;
 }
 
+// Whether each document met along the dotted path has the member named (or a
+// pseudo-member ends the path): only then may a strict document be read along
+// it, which raises for a missing member.
+bool PathMembersPresent(const TDocVariantData& top, std::string_view path)
+{
+    const TDocVariantData* doc = &top;
+    for (;;) {
+        const std::string_view segment = NextSegment(path);
+        if (IsDocPseudoMember(segment))
+            return true;
+        const int i = doc->GetValueIndex(segment);
+        if (i < 0)
+            return false;
+        doc = doc->VValue[size_t(i)].DocPtr();
+        if (path.empty() || !doc)
+            return true;
+    }
+}
+
 } // namespace
 
 bool TDocVariantData::GetValueByPath(std::string_view path, TVariant& value) const
@@ -303,7 +322,7 @@ void TDocVariantData::AddByPath(const TDocVariantData& source, const std::vector
         return;
     for (const std::string& path : paths) {
         TVariant value;
-        if (source.GetValueByPath(path, value))
+        if (PathMembersPresent(source, path) && source.GetValueByPath(path, value))
             AddValue(path, value);
     }
 }

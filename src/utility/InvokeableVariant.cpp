@@ -183,12 +183,9 @@ bool TDocVariant::IntGet(TVariant& dest, const TVariant& value, std::string_view
     const TDocVariantData* doc = value.DocPtr();
     if (!doc || name.empty())
         return false;
-    if (name.size() > 4 && name[0] == '_') {
-        const std::string rest = UpperCaseCopy(name.substr(1));
-        if (rest.starts_with("COUNT") || rest.starts_with("KIND") || rest.starts_with("JSON")) {
-            dest = doc->Get(name);
-            return true;
-        }
+    if (IsDocPseudoMember(name)) {
+        dest = doc->Get(name);
+        return true;
     }
     // A reference to the stored member: a document read is the one stored.
     const bool caseSensitive = doc->VOptions & dvoNameCaseSensitive;
