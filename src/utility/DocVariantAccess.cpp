@@ -177,7 +177,9 @@ bool PathMembersPresent(const TDocVariantData& top, std::string_view path)
 bool TDocVariantData::GetValueByPath(std::string_view path, TVariant& value) const
 {
     // Through the document type's late binding, pseudo-members included; the
-    // member found is copied as a variant copy copies it.
+    // member found is copied as a variant copy copies it. value is emptied
+    // first; what it held (this document, maybe) lives until the read is done.
+    const TVariant former = std::exchange(value, TVariant());
     TVariant found;
     if (Kind() == TDocVariantKind::dvObject && !path.empty())
         DocVariantType().Lookup(found, TVariant::DocView(*this), path);

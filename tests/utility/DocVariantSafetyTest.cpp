@@ -136,6 +136,27 @@ TEST(DocVariantSafety, ADocumentIsNotAddedIntoItself)
     EXPECT_EQ(VariantToJSONText(shared), R"({"x":7,"y":2})");
 }
 
+TEST(DocVariantSafety, LateBoundReadsIntoTheirSource)
+{
+    // The destination is the variant read from: the member replaces the document.
+    for (const uint16_t options : {uint16_t(0), JSON_OPTIONS_FAST}) {
+        const std::string json = R"({"a":{"b":[1,2]},"c":3})";
+        const TVariant name = TVariant::UTF8("a"), index = TVariant::Integer(1);
+        TVariant v = TDocVariant::NewJSON(json, options);
+        EXPECT_TRUE(DocVariantType().GetProperty(v, v, u"a")) << options;
+        EXPECT_EQ(VariantToJSONText(v), R"({"b":[1,2]})") << options;
+        v = TDocVariant::NewJSON(json, options);
+        EXPECT_TRUE(DocVariantType().DoFunction(v, v, "Value", {&name, 1})) << options;
+        EXPECT_EQ(VariantToJSONText(v), R"({"b":[1,2]})") << options;
+        v = TDocVariant::NewJSON(json, options);
+        EXPECT_TRUE(DocVariantType().DoFunction(v, v, "_", {&index, 1})) << options;
+        EXPECT_EQ(VariantToJSONText(v), "3") << options;
+        v = TDocVariant::NewJSON(json, options);
+        DocVariantType().Lookup(v, v, "a.b");
+        EXPECT_EQ(VariantToJSONText(v), "[1,2]") << options;
+    }
+}
+
 TEST(DocVariantSafety, WritingStopsAtTheDepthLimit)
 {
     // A cycle made behind the document's back: the writer refuses instead of
