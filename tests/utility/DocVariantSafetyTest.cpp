@@ -121,6 +121,16 @@ TEST(DocVariantSafety, ADocumentIsNotAddedIntoItself)
     outer.DocPtr()->AddValue("in", twin);
     EXPECT_EQ(SafetyError([&] { obj.DocPtr()->SetValues(0, outer); }), "A document cannot hold itself");
     EXPECT_EQ(VariantToJSONText(obj), R"({"me":1})");
+    // A slot beyond one holder's count is still in the shared array: a copy that
+    // sees fewer items hides nothing.
+    TVariant a = TDocVariant::NewJSON("[1]"), x = TDocVariant::NewJSON("[0,0]");
+    TVariant y = x;
+    y.DocPtr()->SetCount(1);
+    x.DocPtr()->SetValues(1, a);
+    EXPECT_EQ(SafetyError([&] { a.DocPtr()->SetValues(0, y); }), "A document cannot hold itself");
+    EXPECT_EQ(VariantToJSONText(a), "[1]");
+    y.DocPtr()->SetCount(2);
+    EXPECT_EQ(VariantToJSONText(y), "[0,[1]]");
 
     // Documents without dvoValueCopiedByReference take a copy of themselves.
     TVariant plain = TDocVariant::NewJSON(R"({"a":1})", 0);
