@@ -445,7 +445,7 @@ protected:
     void PendingCut() override;
 
 private:
-    size_t CollectEchoText();
+    size_t CollectEchoText(bool lineEnds);
 
     size_t fEchoStart = 0;
     std::string fEchoBuf;

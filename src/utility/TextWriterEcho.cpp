@@ -22,7 +22,7 @@ void TTextWriterWithEcho::AddEndOfLine(TQulLogInfo level)
         Add('\n');
     if (fEchos.empty())
         return;
-    fEchoStart = CollectEchoText();
+    fEchoStart = CollectEchoText(true);
     // The callbacks get the line in a string of its own: one that writes into
     // this writer may make it collect more text into fEchoBuf.
     const std::string line = std::move(fEchoBuf);
@@ -55,7 +55,7 @@ void TTextWriterWithEcho::AddEndOfLine(TQulLogInfo level)
 void TTextWriterWithEcho::PushToStream(const char* block, size_t count)
 {
     if (!fEchos.empty() && block == fTempBuf.data()) {
-        CollectEchoText();
+        CollectEchoText(false);
         fEchoStart = 0;
     }
     TTextWriter::PushToStream(block, count);
@@ -96,13 +96,15 @@ void TTextWriterWithEcho::SetEndOfLineCRLF(bool on)
     fCustomOptions = on ? (fCustomOptions | twoEndOfLineCRLF) : (fCustomOptions & ~twoEndOfLineCRLF);
 }
 
-size_t TTextWriterWithEcho::CollectEchoText()
+// A push may fall just after a line break written inside the line: only when the
+// line ends are the breaks that end it left out, also those collected before.
+size_t TTextWriterWithEcho::CollectEchoText(bool lineEnds)
 {
-    size_t end = fPos;
-    while (end > fEchoStart && (fTempBuf[end - 1] == '\r' || fTempBuf[end - 1] == '\n'))
-        --end;
-    if (end > fEchoStart)
-        fEchoBuf.append(fTempBuf.data() + fEchoStart, end - fEchoStart);
+    if (fPos > fEchoStart)
+        fEchoBuf.append(fTempBuf.data() + fEchoStart, fPos - fEchoStart);
+    if (lineEnds)
+        while (!fEchoBuf.empty() && (fEchoBuf.back() == '\r' || fEchoBuf.back() == '\n'))
+            fEchoBuf.pop_back();
     return fPos;
 }
 

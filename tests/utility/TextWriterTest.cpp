@@ -569,6 +569,25 @@ TEST(TextWriterWithEcho, EchoesLinesLongerThanTheBufferWhole)
     }
 }
 
+// Line breaks written inside a line stay in its echo wherever the buffer is
+// flushed; only the breaks that end the line are left out.
+TEST(TextWriterWithEcho, KeepsBreaksInsideALineAcrossAFlush)
+{
+    const std::string text = "ab\ncd\r\n\n";
+    for (size_t split = 0; split <= text.size(); ++split) {
+        TRawByteStringStream stream;
+        TTextWriterWithEcho w(&stream, 256);
+        EchoLog log;
+        w.EchoAdd(log.Callback());
+        w.AddString(text.substr(0, split));
+        w.FlushToStream();
+        w.AddString(text.substr(split));
+        w.AddEndOfLine();
+        EXPECT_EQ(log.lines, (std::vector<std::string>{"ab\ncd"})) << "flushed after " << split;
+        EXPECT_EQ(w.Text(), text + "\n");
+    }
+}
+
 TEST(TextWriterWithEcho, EchoesTheLineWrittenAfterACancel)
 {
     TRawByteStringStream stream;
