@@ -44,6 +44,7 @@ TSendProgress::TSendProgress(const TSendRequest& r, bool withAttachments)
             fHost->AddProgressArea(fAlert, fSendAttText, 100);
         fHost->AddProgressArea(fAlert, fFinalText, 100);
     }
+    fHost->ShowProgress(fAlert);
 }
 
 TSendProgress::~TSendProgress() { Close(); }

@@ -350,12 +350,13 @@ bool TProgressAlert::Show(QWidget* parentWindow, bool activate)
 
 void TProgressAlert::Close()
 {
-    if (!isVisible())
-        return;
-    fClosing = true;
-    close();
-    fClosing = false;
+    if (isVisible()) {
+        fClosing = true;
+        close();
+        fClosing = false;
+    }
     ReleaseSlot();
+    // The parent goes back to the user even when the window is gone already.
     if (QWidget* parent = fParentWindow.data()) {
         fParentWindow = nullptr;
         parent->setEnabled(true);
