@@ -317,8 +317,8 @@ bool TProgressAlert::Show(QWidget* parentWindow, bool activate)
     adjustSize();
     // Above its parent, for the window manager too.
     winId();
-    if (QWidget* top = fParentWindow ? fParentWindow->window() : nullptr; top && top->windowHandle())
-        windowHandle()->setTransientParent(top->windowHandle());
+    QWidget* top = fParentWindow ? fParentWindow->window() : nullptr;
+    windowHandle()->setTransientParent(top ? top->windowHandle() : nullptr);
     AskForDialogWithoutButtons(*this);
     if (activate) {
         ReleaseSlot();
