@@ -502,9 +502,9 @@ void TEditForm::PlaceWindow()
     const double s = GetScreenScaleFactor();
     int width = Rnd(917 * s), height = Rnd(600 * s);
     IChildWindowHost* host = MainWindowServices().ChildWindows;
-    if (const QWidget* workspace = host ? host->ChildWorkspaceBackground() : nullptr) {
-        width = std::min(width, workspace->width());
-        height = workspace->height() - Rnd(15 * s);
+    if (const QWidget* background = host ? host->ChildWorkspaceBackground() : nullptr) {
+        width = std::min(width, background->width());
+        height = background->height() - Rnd(15 * s);
     }
     resize(width, std::max(height, 200));
     move(Rnd(5 * s), Rnd(5 * s));
