@@ -48,6 +48,8 @@ int main(int argc, char* argv[])
     // The crash helper is this program started again: its forms remember the
     // contact data in the program's settings and show the program's language.
     krl::ContactMemoryFile = TRegistryIni::FileName();
+    // A settings file that cannot be used is told in the main window.
+    TRegistryIni::HoldFileNotices();
     LanguageOffset = ReadLanguageSetting() ? 10000 : 20000;
     // The "version" of its crash reports.
     krl::SetProgramVersionVar(krl::AnsiToWide(ProgramFileVersionText));

@@ -164,6 +164,21 @@ QString PolygonFractionFault(double v)
     return RangeFault(v, 0, 1);
 }
 
+QString VolumeCornerFault(double v, int axis)
+{
+    // The body is as long as its blocks together.
+    const TData3D& m = Model3D;
+    const std::vector<double>* blocks[3] = {&m.BlokXCoord, &m.BlokYCoord, &m.BlokZCoord};
+    const int counts[3] = {m.AantalBlokkenXRichting, m.AantalBlokkenYRichting, m.AantalBlokkenZRichting};
+    double lengths[3] = {0, 0, 0};
+    for (int a = 0; a < 3; ++a)
+        for (size_t b = 0; b < blocks[a]->size() && b < size_t(std::max(counts[a], 0)); ++b)
+            lengths[a] += (*blocks[a])[b];
+    const double margin = std::max({lengths[0], lengths[1], lengths[2], 0.0});
+    const double length = lengths[std::clamp(axis, 0, 2)];
+    return RangeFault(v, -margin, length + margin);
+}
+
 QString EmissivityFault(double v)
 {
     if (v > 1)
@@ -594,6 +609,12 @@ void CheckVolumes3D(TFirstFault& f)
             f.Check(JobField(text, int(v) + 1), CountFault(list[v], 1, m.NCategorien));
     };
     categories(PrismCount, m.NVolumes8Point, PrismCategory, m.PrismaVormCategorie);
+    for (size_t v = 0; v < m.PrismaVorm.size() && v < size_t(std::max(m.NVolumes8Point, 0)); ++v)
+        for (const VectorType& corner : m.PrismaVorm[v]) {
+            const double coordinates[3] = {corner.x, corner.y, corner.z};
+            for (int axis = 0; axis < 3; ++axis)
+                f.Check(JobField(CornerPoints, int(v) + 1), VolumeCornerFault(coordinates[axis], axis));
+        }
     categories(CylinderCount, m.NVolumesCilinder, CylinderCategory, m.CilinderCategorie);
     categories(LayerVolumeCount, m.NVolumesLagen, LayerVolumeCategory, m.LagenVormCategorie);
     // The axis a layer volume lies across: 0 x, 1 y, 2 z; any other would

@@ -161,6 +161,9 @@ QString ConductivityFault(double v);
 QString SpecificHeatFault(double v);
 QString EmissivityFault(double v);                     // 0..1
 QString PolygonFractionFault(double v);                // a corner of a partial face: 0..1 of the face
+// A coordinate along `axis` (0 x, 1 y, 2 z) of a corner of an eight-point
+// volume: outside the body (Model3D's grid blocks) by at most its largest length.
+QString VolumeCornerFault(double v, int axis);
 // Durations: above 0 (`notPositiveText` is the form's message otherwise) and at
 // most MaxFireDuration.
 QString DurationFault(double v, int notPositiveText);

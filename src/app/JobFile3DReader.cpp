@@ -239,6 +239,19 @@ private:
         s_.EndLine();
         return p;
     }
+    // A corner of an eight-point volume, refused at its line when it lies far outside the body.
+    VectorType CornerLine(const TJobField& field)
+    {
+        const VectorType p = PointLine(field);
+        const double coordinates[3] = {p.x, p.y, p.z};
+        for (int axis = 0; axis < 3; ++axis)
+            if (const QString reason = VolumeCornerFault(coordinates[axis], axis); !reason.isEmpty()) {
+                TJobFileFormatError e(s_.LastLine(), reason);
+                e.SetField(field.Name());
+                throw e;
+            }
+        return p;
+    }
     void PairLines(XYBEL& x, XYBEL& y, int count, int face, int timeText, int valueText)
     {
         for (int i = 1; i <= count; ++i) {
@@ -439,7 +452,7 @@ private:
                      for (int v = 0; v < m_.NVolumes8Point; ++v) {
                          TPrismaVorm8 corners;
                          for (VectorType& p : corners)
-                             p = PointLine(JobField(CornerPoints, v + 1));
+                             p = CornerLine(JobField(CornerPoints, v + 1));
                          m_.PrismaVorm.push_back(corners);
                      }
                  }},

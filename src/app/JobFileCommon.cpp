@@ -838,20 +838,50 @@ QString FileInUseReason(const QString& FileName)
     return inUse ? QStringLiteral("locked by another program") : QString();
 }
 
-QString FolderNotWritableText(const QString& FileName)
+namespace {
+
+// The folder a new file of that name goes to, when it exists and takes no new
+// file, and the system's reason; false otherwise.
+bool FolderRefusesNewFiles(const QString& FileName, QString& folder, QString& reason)
 {
     // Where the new file goes: beside the file a link names.
     const QFileInfo file(FileName);
     const QString canonical = file.exists() ? file.canonicalFilePath() : QString();
-    const QString folder = QFileInfo(canonical.isEmpty() ? file.absoluteFilePath() : canonical).absolutePath();
+    folder = QFileInfo(canonical.isEmpty() ? file.absoluteFilePath() : canonical).absolutePath();
     const QByteArray path = PathToBytes(folder);
     struct stat st;
     if (path.isEmpty() || ::stat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return {};
+        return false;
     if (::access(path.constData(), W_OK | X_OK) == 0)
+        return false;
+    reason = QString::fromLocal8Bit(std::strerror(errno));
+    return true;
+}
+
+} // namespace
+
+QString FolderNotWritableText(const QString& FileName)
+{
+    QString folder, reason;
+    if (!FolderRefusesNewFiles(FileName, folder, reason))
         return {};
-    const QString reason = QString::fromLocal8Bit(std::strerror(errno));
     return LoadUIText(JobText::FolderNotWritable).arg(QDir::toNativeSeparators(folder), reason);
+}
+
+QString FolderRefusesFileText(const QString& FileName)
+{
+    QString folder, reason;
+    if (!FolderRefusesNewFiles(FileName, folder, reason))
+        return {};
+    return LoadUIText(JobText::FolderRefusesFile)
+        .arg(QDir::toNativeSeparators(folder), reason, QDir::toNativeSeparators(QFileInfo(FileName).absoluteFilePath()));
+}
+
+QString WriteFailureText(const QString& failed, const QString& FileName, const QString& reason)
+{
+    if (const QString folder = FolderRefusesFileText(FileName); !folder.isEmpty())
+        return folder;
+    return failed + FileName + (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
 }
 
 bool IsFileInUse(const QString& FileName)

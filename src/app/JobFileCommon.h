@@ -47,6 +47,7 @@ inline constexpr int WaterFlag = 275;            // "Maximal 100 °C (water)", t
 inline constexpr int ThreeDimensionalJob = 3948; // a 3D job given to the 1D reader // "the block of face %1 ends before %2, ..."
 inline constexpr int BareCarriageReturns = 4971; // lines that end in CR alone
 inline constexpr int FolderNotWritable = 4972;   // "The folder %1 cannot be written (%2)..."
+inline constexpr int FolderRefusesFile = 4975;   // "... (%2); %3 is not written. ... choose another folder."
 } // namespace JobText
 
 // A job file that is not what its layout says (a word where a number belongs,
@@ -265,6 +266,16 @@ bool SaveJobFileBytes(const QString& fileName, const QByteArray& bytes, QString*
 // written by a new file beside the old one, so such a folder refuses every
 // name.)
 QString FolderNotWritableText(const QString& FileName);
+
+// The same for any other file the program writes (a report, an export, a
+// print to a file, a CSV): text 4975 with the folder, the system's reason and
+// the file, saying that another folder is needed. Empty when the folder takes
+// new files (or is not there).
+QString FolderRefusesFileText(const QString& FileName);
+// The message of a failed write of `FileName`: FolderRefusesFileText when the
+// folder refuses; else `failed` ("The file could not be written: "), the file
+// and, when given, ": " and the reason.
+QString WriteFailureText(const QString& failed, const QString& FileName, const QString& reason);
 
 // True when a file of that name exists and may not be replaced now: it is not
 // writable for this user, cannot be opened for reading and writing, or another

@@ -4,6 +4,7 @@
 #include "app/MessageDlg.h"
 #include "app/ResourceLocalizer.h"
 #include "app/Settings.h"
+#include "platform/RegistryIni.h"
 
 #include <QLocale>
 
@@ -513,20 +514,28 @@ void SetDecimalSeparator(QChar separator)
 void ReadNumberFormatSettings()
 {
     try {
-        const bool left = ReadSettingBool(QStringLiteral("Uitlijnen"), QStringLiteral("Uitlijnen"), true, true);
-        int format = ReadSettingInteger(QStringLiteral("UitvoerNumeriekFormaat"),
-                                        QStringLiteral("UitvoerNumeriekFormaat"), 0, 0);
-        int separator = ReadSettingInteger(QStringLiteral("DecimaalScheidingsTeken"),
-                                           QStringLiteral("DecimaalScheidingsTeken"), 0, 0);
-        // A choice that does not exist reads as unreadable.
+        const bool left =
+            ReadSettingBoolChecked(QStringLiteral("Uitlijnen"), QStringLiteral("Uitlijnen"), true, true);
+        const int format = ReadSettingIntegerChecked(QStringLiteral("UitvoerNumeriekFormaat"),
+                                                     QStringLiteral("UitvoerNumeriekFormaat"), 0, 0);
+        const int separator = ReadSettingIntegerChecked(QStringLiteral("DecimaalScheidingsTeken"),
+                                                        QStringLiteral("DecimaalScheidingsTeken"), 0, 0);
+        // A choice that does not exist is no choice either.
         if (format < 0 || format > 2)
-            format = 0;
+            throw ESettingsReadError(
+                QStringLiteral("The setting UitvoerNumeriekFormaat holds %1, which is no number format (0, 1 or 2)")
+                    .arg(format)
+                    .toStdString());
         if (separator < 0 || separator > 2)
-            separator = 0;
+            throw ESettingsReadError(
+                QStringLiteral("The setting DecimaalScheidingsTeken holds %1, which is no separator choice (0, 1 or 2)")
+                    .arg(separator)
+                    .toStdString());
         AlignPrefix = left ? QStringLiteral("-") : QString();
         NumberFormatCode = format;
         DecimalSeparatorChoice = separator;
     } catch (const std::exception& e) {
+        // The previous choices, separator and character sets stay.
         ShowCaughtError(ExceptionClassName(e), QString::fromLocal8Bit(e.what()));
         return;
     } catch (...) {

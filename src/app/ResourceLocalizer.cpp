@@ -2,6 +2,7 @@
 
 #include "app/CalidrexDecla.h"
 #include "app/JobFileGuard.h"
+#include "platform/RegistryIni.h"
 #include "platform/RegularFile.h"
 #include "platform/SaveFile.h"
 
@@ -110,7 +111,28 @@ QString NotRegularFileUIText(TFileKind kind)
     }
 }
 
+// A settings file that holds something else.
+QString NotSettingsUIText(const QString& target)
+{
+    return LoadUIText(3995).arg(target);
+}
+
+// A settings file far larger than settings take.
+QString TooLargeSettingsUIText(qint64 size, qint64 limit)
+{
+    return LoadUIText(3997).arg(double(size) / 1e6, 0, 'f', 1).arg(double(limit) / 1e6, 0, 'f', 1);
+}
+
+// A settings file that is read but not written.
+QString KeptSettingsUIText(bool otherUser)
+{
+    return LoadUIText(otherUser ? 3998 : 3999);
+}
+
 [[maybe_unused]] const bool SaveRefusalUITextsSet = [] {
+    TRegistryIni::SetNotSettingsText(NotSettingsUIText);
+    TRegistryIni::SetKeptFileText(KeptSettingsUIText);
+    TRegistryIni::SetTooLargeText(TooLargeSettingsUIText);
     SetSaveRefusalTexts(SaveRefusalUIText);
     SetJobFileGuard(JobFileWriteFault);
     SetNotRegularFileTexts(NotRegularFileUIText);

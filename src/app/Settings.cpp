@@ -38,6 +38,14 @@ public:
     {
         return Exists(section) ? reg_.ReadInteger(section, ident, missing) : absent;
     }
+    bool CheckedBool(const QString& section, const QString& ident, bool absent, bool missing) const
+    {
+        return Exists(section) ? reg_.ReadBoolChecked(section, ident, missing) : absent;
+    }
+    int CheckedInteger(const QString& section, const QString& ident, int absent, int missing) const
+    {
+        return Exists(section) ? reg_.ReadIntegerChecked(section, ident, missing) : absent;
+    }
     double Float(const QString& section, const QString& ident, double absent, double missing) const
     {
         return Exists(section) ? reg_.ReadFloat(section, ident, missing) : absent;
@@ -75,6 +83,16 @@ bool ReadSettingBool(const QString& section, const QString& ident, bool absentDe
 int ReadSettingInteger(const QString& section, const QString& ident, int absentDefault, int missingDefault)
 {
     return TSettingsReader().Integer(section, ident, absentDefault, missingDefault);
+}
+
+bool ReadSettingBoolChecked(const QString& section, const QString& ident, bool absentDefault, bool missingDefault)
+{
+    return TSettingsReader().CheckedBool(section, ident, absentDefault, missingDefault);
+}
+
+int ReadSettingIntegerChecked(const QString& section, const QString& ident, int absentDefault, int missingDefault)
+{
+    return TSettingsReader().CheckedInteger(section, ident, absentDefault, missingDefault);
 }
 
 double ReadSettingFloat(const QString& section, const QString& ident, double absentDefault, double missingDefault)
@@ -270,10 +288,12 @@ void ReadWorkspaceSettings(QString& Path, int& Kind, QString& DirectoryWerkblad)
         const QString section = QStringLiteral("WeergaveWerkbladCalidrex");
         const TSettingsReader r;
         if (r.Exists(section)) {
+            // Read whole before anything changes: a failed read keeps all three.
+            const int kind = r.CheckedInteger(section, QStringLiteral("Type_Afbeelding"), 3, 3);
             DirectoryWerkblad = r.String(section, QStringLiteral("WerkbladDirectory"), DirectoryWerkblad,
                                          DirectoryWerkblad);
             Path = r.String(section, QStringLiteral("NaamWerkbladBitmap"), Path, Path);
-            Kind = r.Integer(section, QStringLiteral("Type_Afbeelding"), 3, 3);
+            Kind = kind;
             if (Kind == 3)
                 FetchWallpaper(Path);
         } else {

@@ -21,6 +21,10 @@ inline const QString SettingsKey = QStringLiteral("Calidrex.Instel");
 bool SettingExists(const QString& section);
 bool ReadSettingBool(const QString& section, const QString& ident, bool absentDefault, bool missingDefault);
 int ReadSettingInteger(const QString& section, const QString& ident, int absentDefault, int missingDefault);
+// As above, but a value that is there and is no whole number (no Boolean)
+// raises ESettingsReadError: for the readers that report a failed read.
+bool ReadSettingBoolChecked(const QString& section, const QString& ident, bool absentDefault, bool missingDefault);
+int ReadSettingIntegerChecked(const QString& section, const QString& ident, int absentDefault, int missingDefault);
 double ReadSettingFloat(const QString& section, const QString& ident, double absentDefault, double missingDefault);
 QString ReadSettingString(const QString& section, const QString& ident, const QString& absentDefault,
                           const QString& missingDefault);

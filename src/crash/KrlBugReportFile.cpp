@@ -137,6 +137,22 @@ bool CarriesUserWords(const WideString& earlier, const WideString& report)
     return words.empty() || words == details(report);
 }
 
+// How often a report occurred, by its "count" value: 1 when it has none or the
+// value is no decimal count; a count past the Int64 range stays at its largest.
+std::int64_t OccurrenceCount(const WideString& text)
+{
+    if (text.empty())
+        return 1;
+    std::int64_t n = 0;
+    for (const char16_t c : text) {
+        if (c < u'0' || c > u'9')
+            return 1;
+        const int digit = c - u'0';
+        n = n > (INT64_MAX - digit) / 10 ? INT64_MAX : n * 10 + digit;
+    }
+    return n > 0 ? n : 1;
+}
+
 // Cuts the earlier report that the new one repeats (into `cut`, which lay
 // `cutBefore` bytes before the end); the new report gets its count. Only a
 // report's own "callstack crc" header line counts, never text in its sections.
@@ -152,10 +168,9 @@ void CutDuplicate(std::string& file, WideString& report, const WideString& key, 
         const WideString old = Utf8ToWideStr(file.substr(start, end - start));
         if (ReportHeaderValue(old, u"callstack crc").compare(0, key.size(), key) != 0 || !SameBuild(old, report))
             continue;
-        const WideString countText = ReportHeaderValue(old, u"count");
-        const std::int64_t n = countText.empty() ? 1 : std::atoll(WideStrToUtf8(countText).c_str());
+        const std::int64_t n = OccurrenceCount(ReportHeaderValue(old, u"count"));
         const bool keep = !CarriesUserWords(old, report);
-        report = WithCount(report, (n > 0 ? n : 1) + 1);
+        report = WithCount(report, n < INT64_MAX ? n + 1 : n);
         if (keep)
             return;
         cut = file.substr(start, end - start);

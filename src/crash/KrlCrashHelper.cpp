@@ -7,6 +7,7 @@
 #include "crash/KrlHandlers.h"
 #include "crash/KrlHandling.h"
 #include "crash/KrlHandlingSequence.h"
+#include "crash/KrlMemCheck.h"
 #include "crash/KrlSettings.h"
 #include "crash/KrlStackTraceText.h"
 #include "crash/KrlRemoteUnwind.h"
@@ -480,6 +481,7 @@ bool ReadRequest(int fd, TCrashRequest& request)
     InstallTerminationCleanup();
     fcntl(fd, F_SETFD, FD_CLOEXEC);
     HelperSocket = fd;
+    ForgoMemoryCheckLibrary();
     // The handling sequence reads the program's settings here too.
     InitOwnModuleHandle();
     if (const IKXModuleSettings settings = SettingsOfModule(LibraryInstance); settings && settings->IsValid())

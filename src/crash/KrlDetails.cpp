@@ -250,10 +250,9 @@ TDetailsPage Simple(const WideString& spec, WideString text, bool mono, bool det
 TDetailsPage Processes(WideString text)
 {
     const std::vector<int> breaks = DetectColumns(text, SplitLines(text), true);
-    // The ids as the report text writes them (lower-case hexadecimal).
-    static const char16_t* Specs[] = {u"id|file name|priority|path", u"id|file name|session|priority|path",
-                                      u"id|file name|gdi objects|user objects|priority|path",
-                                      u"id|file name|session|gdi objects|user objects|priority|path"};
+    static const char16_t* Specs[] = {u"^id|file name|priority|path", u"^id|file name|session|priority|path",
+                                      u"^id|file name|gdi objects|user objects|priority|path",
+                                      u"^id|file name|session|gdi objects|user objects|priority|path"};
     const int n = int(breaks.size());
     if (n < 3 || n > 6)
         return {};

@@ -2,6 +2,7 @@
 
 #include "crash/KrlReport.h"
 #include "crash/KrlSettings.h"
+#include "platform/ScopeGuards.h"
 
 #include <algorithm>
 
@@ -71,20 +72,6 @@ void TIKXFields::Unlock()
         parent->EndUpdate();
 }
 
-namespace {
-// Lock and Unlock of a field list for one scope.
-class FieldsGuard {
-public:
-    explicit FieldsGuard(TIKXFields& list) : fList(list) { fList.Lock(); }
-    ~FieldsGuard() { fList.Unlock(); }
-    FieldsGuard(const FieldsGuard&) = delete;
-    FieldsGuard& operator=(const FieldsGuard&) = delete;
-
-private:
-    TIKXFields& fList;
-};
-} // namespace
-
 int TIKXFields::FindItemLocked(const WideString& item) const
 {
     for (size_t i = 0; i < fItems.size(); ++i)
@@ -95,13 +82,13 @@ int TIKXFields::FindItemLocked(const WideString& item) const
 
 WideString TIKXFields::GetItem(int index)
 {
-    FieldsGuard guard(*this);
+    TLockedWhile<TIKXFields> guard(*this);
     return index >= 0 && index < int(fItems.size()) ? fItems[size_t(index)].item : WideString();
 }
 
 void TIKXFields::SetItem(int index, const WideString& value)
 {
-    FieldsGuard guard(*this);
+    TLockedWhile<TIKXFields> guard(*this);
     if (index < 0 || index >= int(fItems.size()) || fItems[size_t(index)].item == value)
         return;
     fItems[size_t(index)].item = value;
@@ -110,20 +97,20 @@ void TIKXFields::SetItem(int index, const WideString& value)
 
 int TIKXFields::FindItem(const WideString& item)
 {
-    FieldsGuard guard(*this);
+    TLockedWhile<TIKXFields> guard(*this);
     return FindItemLocked(item);
 }
 
 WideString TIKXFields::GetContent(const WideString& item)
 {
-    FieldsGuard guard(*this);
+    TLockedWhile<TIKXFields> guard(*this);
     const int i = FindItemLocked(item);
     return i >= 0 ? fItems[size_t(i)].content : WideString();
 }
 
 void TIKXFields::SetContent(const WideString& item, const WideString& value)
 {
-    FieldsGuard guard(*this);
+    TLockedWhile<TIKXFields> guard(*this);
     if (!fAcceptData.load())
         return;
     const WideString t = TrimmedW(value);
@@ -146,7 +133,7 @@ void TIKXFields::SetContent(const WideString& item, const WideString& value)
 
 void TIKXFields::Insert(int index, const WideString& item, const WideString& content)
 {
-    FieldsGuard guard(*this);
+    TLockedWhile<TIKXFields> guard(*this);
     const WideString t = TrimmedW(content);
     if (t.empty() || !fAcceptData.load())
         return;
@@ -169,7 +156,7 @@ void TIKXFields::Insert(int index, const WideString& item, const WideString& con
 
 void TIKXFields::Delete(int index)
 {
-    FieldsGuard guard(*this);
+    TLockedWhile<TIKXFields> guard(*this);
     if (index < 0 || index >= int(fItems.size()))
         return;
     fItems.erase(fItems.begin() + index);
@@ -181,7 +168,7 @@ void TIKXFields::Delete(int index)
 
 void TIKXFields::Delete(const WideString& item)
 {
-    FieldsGuard guard(*this);
+    TLockedWhile<TIKXFields> guard(*this);
     Delete(FindItemLocked(item));
 }
 
@@ -189,7 +176,7 @@ IKXFields TIKXFields::Clone()
 {
     auto copy = std::make_shared<TIKXFields>();
     copy->AcceptData();
-    FieldsGuard guard(*this);
+    TLockedWhile<TIKXFields> guard(*this);
     for (const Item& f : fItems)
         copy->Add(f.item, f.content);
     return copy;

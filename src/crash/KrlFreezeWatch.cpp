@@ -1,8 +1,10 @@
 #include "crash/KrlFreezeWatch.h"
 
 #include "crash/KrlCrashHelper.h"
+#include "crash/KrlExceptState.h"
 #include "crash/KrlHandling.h"
 #include "crash/KrlHandlers.h"
+#include "crash/KrlMemCheck.h"
 #include "crash/KrlRestart.h"
 #include "crash/KrlThreads.h"
 
@@ -65,6 +67,7 @@ void WatchMain()
 {
     auto& w = Watch();
     w.threadId = CurrentThreadId();
+    ExcludeFromLeakCheck(&ThreadExceptState());
     AssignThreadName(w.threadId, u"Krellix - AntiFreezeThread");
     const std::uint32_t base = w.timeoutMs / 10;
     w.intervalMs = base;

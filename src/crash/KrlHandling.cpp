@@ -3,8 +3,10 @@
 #include "crash/KrlCrashHelper.h"
 
 #include "crash/KrlExceptInfo.h"
+#include "crash/KrlExceptState.h"
 #include "crash/KrlFreezeWatch.h"
 #include "crash/KrlHandlers.h"
+#include "crash/KrlMemCheck.h"
 #include "crash/KrlRestart.h"
 #include "crash/KrlTools.h"
 #include "crash/KrlWindows.h"
@@ -178,6 +180,7 @@ void* HandlingThreadMain(void* readEnd)
     HandlingThread = true;
     const TThreadId id = CurrentThreadId();
     State().threadId = id;
+    ExcludeFromLeakCheck(&ThreadExceptState());
     AssignThreadName(id, u"Krellix - HandleExceptionThread");
     for (;;) {
         TExceptionRequest request{};

@@ -300,6 +300,7 @@ TExceptionFacts ReportFacts(const TKXExceptionFacts& facts)
     f.extException = facts.signalNumber != 0;
     f.vyrTermination = facts.className == u"VyrTermination" || facts.className == u"krl::VyrTermination";
     f.source = std::uint8_t(facts.source);
+    f.continueAllowed = facts.continueAllowed;
     f.processId = facts.processId;
     f.preparedStack =
         PackFrames(facts.stack.items);
@@ -389,7 +390,6 @@ IKXException NewExceptionReport(const TKXExceptionFacts& facts, IKXModuleSetting
         settings = MainSettings();
     const KrlModule module = settings ? settings->Module() : LibraryInstance;
     IKXException report = TIKXException::NewExceptionReport(module, ReportFacts(facts));
-    report->FixCanContinue(facts.continueAllowed);
     ApplyExceptionFilter(*report, facts);
     report->SetAppendScreenShot(report->GetCreateScreenShot());
     return report;

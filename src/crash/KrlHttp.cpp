@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include <arpa/inet.h>
@@ -238,7 +239,8 @@ TDesktopProxy DesktopProxyFor(bool ssl)
 namespace {
 
 // Host and port of a proxy given as "host:port" or a URL; curl's default port
-// (1080, 443 for an https proxy) when it names none. False when it names no host.
+// (1080, 443 for an https proxy) when it names none. False when it names no host
+// or a port that is no number within 1..65535.
 bool ProxyAddress(const AnsiString& proxy, AnsiString& host, int& port)
 {
     AnsiString rest = proxy;
@@ -251,7 +253,12 @@ bool ProxyAddress(const AnsiString& proxy, AnsiString& host, int& port)
     const size_t colon = rest.rfind(':');
     const size_t bracket = rest.rfind(']');
     if (colon != AnsiString::npos && (bracket == AnsiString::npos || colon > bracket)) {
-        port = std::atoi(rest.c_str() + colon + 1);
+        // Digits only, within 1..65535; anything else names no port.
+        const AnsiString digits = rest.substr(colon + 1);
+        if (digits.empty() || digits.size() > 5 ||
+            digits.find_first_not_of("0123456789") != AnsiString::npos)
+            return false;
+        port = std::stoi(digits);
         rest.resize(colon);
     }
     if (rest.size() > 2 && rest.front() == '[' && rest.back() == ']')

@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cfenv>
 #include <climits>
@@ -236,10 +237,14 @@ void StartLeakTracking(KrlModule module, int flag)
     // Samples of the runtime's allocation kinds, so that the library knows their layouts.
     const std::vector<int> dynArray(1, 0);
     const std::vector<int> dynArrayCopy = dynArray;
-    const WideString wideString(4, u'x');
-    const AnsiString ansiString(4, 'x');
-    r.calibrateLeakChecking(module, dynArray.data(), dynArrayCopy.data(), nullptr, nullptr, wideString.data(),
-                            ansiString.data());
+    // The strings as heap blocks of their own (a short std::string keeps its
+    // characters inside the object).
+    const auto wideString = std::make_unique<char16_t[]>(5);
+    const auto ansiString = std::make_unique<char[]>(5);
+    std::fill_n(wideString.get(), 4, u'x');
+    std::fill_n(ansiString.get(), 4, 'x');
+    r.calibrateLeakChecking(module, dynArray.data(), dynArrayCopy.data(), nullptr, nullptr, wideString.get(),
+                            ansiString.get());
 }
 
 void InstallDebugMemoryManager(KrlModule module, bool checkOverruns)
@@ -272,6 +277,13 @@ void NotifyUnitsFinalized()
 {
     if (const TMemCheckRoutines r = BoundRoutines(); r.notifyFinalizeUnits)
         r.notifyFinalizeUnits();
+}
+
+void ForgoMemoryCheckLibrary()
+{
+    TMemCheckState& state = State();
+    const std::lock_guard hold(state.lock);
+    state.lookedFor.store(true, std::memory_order_release);
 }
 
 void ResetMemoryCheckLibrary()

@@ -71,6 +71,10 @@ bool ExcludeHandleFromLeakCheck(int handle);
 void UnloadMemoryCheckData(KrlModule module);
 void NotifyUnitsFinalized();
 
+// The crash helper process stands in for the program and has no leaks of its
+// own to report: it never looks for the library (nor shows its message).
+void ForgoMemoryCheckLibrary();
+
 // For tests: forgets the library (unloads it) so that the next request looks
 // for it again.
 void ResetMemoryCheckLibrary();

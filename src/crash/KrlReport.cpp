@@ -52,6 +52,8 @@ IKXException TIKXException::NewExceptionReport(KrlModule module, const TExceptio
     report->fSettings = &report->fSettingsBuf;
     report->fFacts = facts;
     report->fExceptAddr.store(facts.exceptAddr);
+    report->fCanContinue2 = facts.continueAllowed;
+    report->fCanContinue.store(facts.continueAllowed);
     return report;
 }
 

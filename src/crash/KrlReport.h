@@ -57,14 +57,8 @@ public:
     // ---- the exception ----
     TExceptPhase GetPhase() const { return fPhase.load(); }
     bool GetCanContinue() const { return fCanContinue.load(); }
+    // Cannot go beyond what the creator allowed (`TExceptionFacts::continueAllowed`).
     void SetCanContinue(bool value) { fCanContinue.store(value && fCanContinue2); }
-    // For the creator, before the report is handed out: whether the program may
-    // continue at all; later SetCanContinue calls cannot go beyond it.
-    void FixCanContinue(bool value)
-    {
-        fCanContinue2 = value;
-        fCanContinue.store(value);
-    }
     TExceptType GetExceptType() const { return fFacts.type; }
     WideString GetExceptClass();
     WideString GetExceptMessage();

@@ -5,6 +5,7 @@
 #include "crash/KrlPlugins.h"
 #include "crash/KrlReport.h"
 #include "crash/KrlTools.h"
+#include "platform/ScopeGuards.h"
 
 #include <QtGlobal>
 
@@ -187,17 +188,18 @@ IKXFields TIKXException::GetBugReportHeader()
         return header;
     header->AcceptData();
     const Pairs pairs = GatherHeader(*this, Self());
-    header->Lock();
-    try {
-        for (const auto& [name, value] : pairs)
-            header->SetContent(name, value);
-        // New fields go right after "callstack crc", wherever empty values left it.
-        const int crc = header->FindItem(u"callstack crc");
-        header->SetAddIndex(crc >= 0 ? crc + 1 : 0);
-    } catch (const std::exception& e) {
-        qWarning("Bug-report header: setting the fields failed: %s", e.what());
+    {
+        TLockedWhile locked(*header);
+        try {
+            for (const auto& [name, value] : pairs)
+                header->SetContent(name, value);
+            // New fields go right after "callstack crc", wherever empty values left it.
+            const int crc = header->FindItem(u"callstack crc");
+            header->SetAddIndex(crc >= 0 ? crc + 1 : 0);
+        } catch (const std::exception& e) {
+            qWarning("Bug-report header: setting the fields failed: %s", e.what());
+        }
     }
-    header->Unlock();
     return header;
 }
 

@@ -2,6 +2,8 @@
 #include "crash/KrlReportBuilder.h"
 #include "crash/KrlStackTraceText.h"
 
+#include "crash/KrlExceptState.h"
+#include "crash/KrlMemCheck.h"
 #include "crash/KrlMemory.h"
 #include "crash/KrlPlugins.h"
 #include "crash/KrlReport.h"
@@ -9,6 +11,7 @@
 #include "crash/KrlTraceProcess.h"
 #include "crash/KrlWindows.h"
 #include "crash/KrlZip.h"
+#include "platform/ScopeGuards.h"
 
 #include <QtGlobal>
 
@@ -223,14 +226,15 @@ IKXFields TIKXException::GetBugReportSections()
         pairs.emplace_back(u"stack dump", Placeholder);
     if (GetShowDisAsm() && ReportServices().disassemble)
         pairs.emplace_back(u"disassembling", Placeholder);
-    sections->Lock();
-    try {
-        for (const auto& [title, content] : pairs)
-            sections->SetContent(title, content);
-    } catch (const std::exception& e) {
-        qWarning("Bug report: setting the sections failed: %s", e.what());
+    {
+        TLockedWhile locked(*sections);
+        try {
+            for (const auto& [title, content] : pairs)
+                sections->SetContent(title, content);
+        } catch (const std::exception& e) {
+            qWarning("Bug report: setting the sections failed: %s", e.what());
+        }
     }
-    sections->Unlock();
     build.unlock();
     if (!fDontCompleteYet.load())
         StartCompletion();
@@ -287,6 +291,7 @@ void TIKXException::CompleteBugReport(const IKXException& report)
         }
         r.fCompletionRunning = true;
     }
+    ExcludeFromLeakCheck(&ThreadExceptState());
     try {
         TReportBuilder(r).Complete();
     } catch (...) {
@@ -413,20 +418,21 @@ WideString RightTrimmed(WideString line)
 WideString FormatReportText(TIKXFields& header, TIKXFields& sections, bool keepEmptyLines)
 {
     WideString text;
-    header.Lock();
-    const int count = header.GetItemCount();
-    size_t width = 0;
-    for (int i = 0; i < count; ++i)
-        width = std::max(width, header.GetItem(i).size());
-    for (int i = 0; i < count; ++i) {
-        const WideString name = header.GetItem(i);
-        if (i > 0)
-            text += LineBreak;
-        text += PadToWidthW(name, -int(width + 1), u' ') + u": " +
-                HeaderValueLine(header.GetContent(name));
+    {
+        TLockedWhile headerLocked(header);
+        const int count = header.GetItemCount();
+        size_t width = 0;
+        for (int i = 0; i < count; ++i)
+            width = std::max(width, header.GetItem(i).size());
+        for (int i = 0; i < count; ++i) {
+            const WideString name = header.GetItem(i);
+            if (i > 0)
+                text += LineBreak;
+            text += PadToWidthW(name, -int(width + 1), u' ') + u": " +
+                    HeaderValueLine(header.GetContent(name));
+        }
     }
-    header.Unlock();
-    sections.Lock();
+    TLockedWhile sectionsLocked(sections);
     for (int i = 0, n = sections.GetItemCount(); i < n; ++i) {
         const WideString title = sections.GetItem(i);
         const WideString content = sections.GetContent(title);
@@ -444,7 +450,6 @@ WideString FormatReportText(TIKXFields& header, TIKXFields& sections, bool keepE
                                : 1);
         }
     }
-    sections.Unlock();
     return text;
 }
 

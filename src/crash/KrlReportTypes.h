@@ -40,6 +40,7 @@ struct TExceptionFacts {
     bool vyrTermination = false;
     std::uint8_t source = 0;     // where it was caught, as the capture numbers it
     int processId = 0;           // the process it happened in (0: this one)
+    bool continueAllowed = true; // whether the program may go on at all; caps the report for good
     // Of another process (after a fatal signal): its threads and their frames, packed.
     std::vector<TThreadId> threads;
     std::vector<std::pair<TThreadId, AnsiString>> threadStacks;

@@ -9,6 +9,7 @@
 #include "crash/KrlTools.h"
 #include "crash/KrlWindows.h"
 #include "platform/SaveFile.h"
+#include "platform/ScopeGuards.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -155,11 +156,10 @@ int SendNow(const WideString& report, const TScreenShot& screenShot, TIKXSetting
             }
         }
         if (const IKXAttachments more = settings.GetAdditionalAttachments()) {
-            more->Lock();
+            TLockedWhile locked(*more);
             WideString file, sendAs, zip, field;
             for (int i = 0; more->GetItem(i, file, sendAs, zip, field); ++i)
                 list->Add(file, sendAs, zip, field);
-            more->Unlock();
         }
         files = CollectAttachments(*list);
         for (size_t i = 0; i < files.files.size(); ++i) {

@@ -2,7 +2,9 @@
 
 #include "crash/KrlExceptInfo.h"
 #include "crash/KrlFields.h"
+#include "crash/KrlMemCheck.h"
 #include "crash/KrlSettingsStore.h"
+#include "platform/ScopeGuards.h"
 
 #include <link.h>
 
@@ -76,6 +78,7 @@ void FillAttachments(TIKXAttachments& list, const WideString& text)
 
 TIKXSettings::TIKXSettings(KrlModule module, bool init)
 {
+    ExcludeFromLeakCheck(this);
     if (init)
         Bind(module);
 }
@@ -222,21 +225,19 @@ bool TIKXSettings::SetPropStr(const AnsiString& name, const WideString& value)
     if (fields || attachments) {
         std::lock_guard lock(fListsLock);
         if (fields && fAddFields) {
-            fAddFields->Lock();
+            TLockedWhile locked(*fAddFields);
             fAddFields->ClearMesParent();
             while (fAddFields->GetItemCount() > 0)
                 fAddFields->Delete(0);
             FillFields(*fAddFields, value);
             fAddFields->SetMesParent(this);
-            fAddFields->Unlock();
         }
         if (attachments && fAddAttachs) {
-            fAddAttachs->Lock();
+            TLockedWhile locked(*fAddAttachs);
             fAddAttachs->ClearParent();
             fAddAttachs->Clear();
             FillAttachments(*fAddAttachs, value);
             fAddAttachs->SetParent(this);
-            fAddAttachs->Unlock();
         }
     }
     return true;

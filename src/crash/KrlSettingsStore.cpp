@@ -1,5 +1,6 @@
 #include "crash/KrlSettingsStore.h"
 
+#include "crash/KrlMemCheck.h"
 #include "crash/KrlSettingsKeys.h"
 
 #include <dlfcn.h>
@@ -289,6 +290,7 @@ TKXSettingsModule* AcquireModuleSettings(KrlModule module)
     block->module = module;
     block->refCount = 1;
     LoadBlock(*block);
+    ExcludeFromLeakCheck(block.get());
     Store().chain.push_back(std::move(block));
     return Store().chain.back().get();
 }

@@ -1,5 +1,6 @@
 #include "crash/KrlThreads.h"
 
+#include "crash/KrlMemCheck.h"
 #include "crash/KrlTools.h"
 
 #include <algorithm>
@@ -153,7 +154,8 @@ TPackedText PackDualText(const WideString& text)
 {
     if (text.empty())
         return nullptr;
-    auto block = std::make_shared<TPackedTextData>();
+    const std::shared_ptr<TPackedTextData> block(new TPackedTextData);
+    ExcludeFromLeakCheck(block.get());
     if (NeedsUnicode(text)) {
         block->form = TPackedForm::pfUtf8;
         block->bytes = WideStrToUtf8(text);
@@ -167,7 +169,8 @@ TPackedText PackAnsiText(const AnsiString& text)
 {
     if (text.empty())
         return nullptr;
-    auto block = std::make_shared<TPackedTextData>();
+    const std::shared_ptr<TPackedTextData> block(new TPackedTextData);
+    ExcludeFromLeakCheck(block.get());
     block->bytes = text;
     return block;
 }
@@ -235,9 +238,9 @@ void StoreThreadInfo(TThreadId id, int threadHandle, const WideString& name,
         Registry().entries.erase(old);
     }
     if (keep) {
-        if (entry.handle < 0)
-            entry.handle = threadHandle >= 0 ? fcntl(threadHandle, F_DUPFD_CLOEXEC, 0)
-                                             : OpenThreadById(id);
+        if (entry.handle < 0 && (entry.handle = threadHandle >= 0 ? fcntl(threadHandle, F_DUPFD_CLOEXEC, 0)
+                                                                  : OpenThreadById(id)) >= 0)
+            ExcludeHandleFromLeakCheck(entry.handle);
         if (entry.handle >= 0)
             Registry().entries.push_front(std::move(entry));
     } else if (entry.handle >= 0) {

@@ -1,5 +1,6 @@
 #include "model3d/CategoryGenerator3D.h"
 
+#include "app/JobChecks.h"
 #include "app/MessageDlg.h"
 #include "app/ResourceLocalizer.h"
 #include "model3d/Grid3D.h"
@@ -20,6 +21,7 @@ constexpr int TextXDirection = TextNo(977), TextForLayer = TextNo(978), TextBetw
 constexpr int TextYDirection = TextNo(2900), TextZDirection = TextNo(2901);
 constexpr int TextVolume8No = TextNo(2902), TextVolume8Degenerate = TextNo(2903);
 constexpr int TextCylinderNo = TextNo(2904), TextCylinderNoAxis = TextNo(2905);
+constexpr int TextVolume8Corner = TextNo(2907); // ", point %1, %2-coordinate [m]: %3"
 
 VectorType Minus(const VectorType& a, const VectorType& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 VectorType Cross(const VectorType& a, const VectorType& b)
@@ -244,6 +246,24 @@ bool CheckCylinderRadii()
 
 bool CheckVolumes8()
 {
+    // A corner far outside the body, named by its volume, point and coordinate.
+    for (size_t v = 0; v < Volume8Count(); ++v) {
+        for (size_t p = 0; p < Model3D.PrismaVorm[v].size(); ++p) {
+            const VectorType& corner = Model3D.PrismaVorm[v][p];
+            const double coordinates[3] = {corner.x, corner.y, corner.z};
+            for (int axis = 0; axis < 3; ++axis) {
+                const QString reason = VolumeCornerFault(coordinates[axis], axis);
+                if (reason.isEmpty())
+                    continue;
+                LocalizedMessageDlg(T(TextVolume8No) + N(qint64(v) + 1) +
+                                        T(TextVolume8Corner)
+                                            .arg(qint64(p) + 1)
+                                            .arg(QString(QLatin1Char("XYZ"[axis])), reason),
+                                    mtError, mbOK);
+                return false;
+            }
+        }
+    }
     bool valid = true;
     for (size_t v = 0; v < Volume8Count(); ++v) {
         if (Volume8Degenerate(Model3D.PrismaVorm[v])) {

@@ -35,6 +35,9 @@ bool CodecsInstalled()
 void Play(const emf::EmfReader& source, QPainter& dest, const QRectF& target, bool fontFallback = false)
 {
     emf::EmfPlayer player;
+    // The replay's own device state starts empty: no background mode, so text boxes
+    // stay unfilled until the recording asks for an opaque background.
+    player.setInitialBackgroundMode(0);
     player.setTextFallback(fontFallback ? emf::EmfPlayer::TextFallback::AboveHebrew
                                         : emf::EmfPlayer::TextFallback::None);
     if (!player.play(source, dest, target))

@@ -146,10 +146,18 @@ void TPdfEnum::StateRecord(const EmfRecord& r)
         ScaleMatrix(nullptr, 0);
         break;
     }
-    case EMR_SETMAPMODE:
-        dc().MapMode = r.i32(8);
+    case EMR_SETMAPMODE: {
+        const std::int32_t mode = r.i32(8);
+        // Entering the isotropic mode starts from the metric mapping (0.1 mm a unit,
+        // y upwards) until the recording sets extents of its own.
+        if (mode == MM_ISOTROPIC && dc().MapMode != MM_ISOTROPIC) {
+            dc().WindowExt = {2540, 2540};
+            dc().ViewportExt = {int(std::lround(fMetricPxPerInchX * 10)), -int(std::lround(fMetricPxPerInchY * 10))};
+        }
+        dc().MapMode = mode;
         ScaleMatrix(nullptr, 0);
         break;
+    }
     case EMR_SETBKMODE: dc().BkMode = r.u32(8); break;
     case EMR_SETPOLYFILLMODE: dc().PolyFillMode = r.i32(8); break;
     case EMR_SETSTRETCHBLTMODE: dc().StretchBltMode = r.i32(8); break;

@@ -197,9 +197,10 @@ void TPdfEnum::FitText(TTextRun& run)
 
 void TPdfEnum::ApplyFit(const TTextRun& run)
 {
-    if (run.wordSpace >= 0)
+    // A run of no measured width gives no finite fit: the text stays as it is.
+    if (run.wordSpace >= 0 && std::isfinite(run.wordSpace))
         Canvas.SetWordSpace(run.wordSpace);
-    if (run.scaled)
+    if (run.scaled && std::isfinite(run.hscale))
         Canvas.SetHorizontalScaling(run.hscale);
 }
 

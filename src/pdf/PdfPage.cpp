@@ -1,6 +1,9 @@
 // The page's size and text state, and measuring 8-bit text in its current font.
 #include "pdf/PdfDocument.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace qpdf {
 
 void TPdfPage::SetPageWidth(int v)
@@ -28,34 +31,36 @@ void TPdfPage::SetPageLandscape(bool v)
 
 void TPdfPage::SetCharSpace(double v)
 {
-    if (v < -30 || v > 300)
+    if (!std::isfinite(v) || v < -30 || v > 300)
         throw EPdfInvalidValue("SetCharSpace");
     FCharSpace = v;
 }
 
 void TPdfPage::SetWordSpace(double v)
 {
-    if (v < 0)
+    if (!std::isfinite(v) || v < 0)
         throw EPdfInvalidValue("SetWordSpace");
     FWordSpace = v;
 }
 
 void TPdfPage::SetFontSize(double v)
 {
-    if (v < 0 || v > 2000)
+    if (!std::isfinite(v) || v < 0 || v > 2000)
         throw EPdfInvalidValue("SetFontSize");
     FFontSize = v;
 }
 
 void TPdfPage::SetLeading(double v)
 {
-    if (v < 0 || v > 300)
+    if (!std::isfinite(v) || v < 0 || v > 300)
         throw EPdfInvalidValue("SetLeading");
     FLeading = v;
 }
 
 void TPdfPage::SetHorizontalScaling(double v)
 {
+    if (!std::isfinite(v))
+        throw EPdfInvalidValue("SetHorizontalScaling");
     FHorizontalScaling = std::clamp(v, 10.0, 300.0);
 }
 

@@ -13,6 +13,7 @@
 #include "pdf/PdfDocument.h"
 #include "pdf/PdfEncryption.h"
 #include "pdf/PdfRenderEmf.h"
+#include "utility/FormatUTF8.h" // TVarRec
 
 #include <QByteArray>
 #include <QColor>
@@ -24,6 +25,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -233,7 +235,13 @@ public:
     // ---- text and drawing
     void DrawText(const QString& s, bool withNewLine = true);
     void DrawTextU(std::string_view utf8, bool withNewLine = true);
-    void DrawTextFmt(const QString& format, const QStringList& args, bool withNewLine = true);
+    // The text the run-time library's Format makes of the format and the arguments
+    // (qul::Format); a directive that does not fit its argument throws EConvertError.
+    void DrawTextFmt(const QString& format, qul::TVarRecs args, bool withNewLine = true);
+    void DrawTextFmt(const QString& format, std::initializer_list<qul::TVarRec> args, bool withNewLine = true)
+    {
+        DrawTextFmt(format, qul::TVarRecs(args.begin(), args.size()), withNewLine);
+    }
     void DrawTitle(const QString& s, bool DrawBottomLine = false, int OutlineLevel = 0,
                    const QString& aBookmark = {}, const QString& aLink = {}, bool aLinkNoBorder = false);
     void DrawTextAt(const QString& s, int XPos, const QString& aLink = {}, bool CheckPageNumber = false,

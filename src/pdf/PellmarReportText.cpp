@@ -8,6 +8,7 @@
 
 #include "platform/emf/EmfPaintDevice.h"
 #include "platform/emf/EmfPlayer.h"
+#include "utility/Format.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -158,21 +159,9 @@ void TGDIPages::DrawTextU(std::string_view utf8, bool withNewLine)
     DrawText(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())), withNewLine);
 }
 
-void TGDIPages::DrawTextFmt(const QString& format, const QStringList& args, bool withNewLine)
+void TGDIPages::DrawTextFmt(const QString& format, qul::TVarRecs args, bool withNewLine)
 {
-    // Each "%s" or "%d" takes the next argument as text; the caller's text is never a printf format.
-    QString out;
-    int next = 0;
-    for (qsizetype i = 0; i < format.size(); ++i) {
-        if (format[i] == u'%' && i + 1 < format.size() && (format[i + 1] == u's' || format[i + 1] == u'd') &&
-            next < args.size()) {
-            out += args[next++];
-            ++i;
-        } else {
-            out += format[i];
-        }
-    }
-    DrawText(out, withNewLine);
+    DrawText(QString::fromStdString(qul::Format(format.toStdString(), args)), withNewLine);
 }
 
 void TGDIPages::WriteLine(QString text, int flags, bool linkNoBorder, bool withNewLine, const QString& link,

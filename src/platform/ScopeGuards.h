@@ -19,10 +19,31 @@ public:
     TOnScopeExit(const TOnScopeExit&) = delete;
     TOnScopeExit& operator=(const TOnScopeExit&) = delete;
     void Dismiss() { fArmed = false; }
+    // Undoes the change now rather than at the end of the scope.
+    void RunNow()
+    {
+        if (fArmed) {
+            fArmed = false;
+            fUndo();
+        }
+    }
 
 private:
     F fUndo;
     bool fArmed = true;
+};
+
+// A list locked with its own Lock() and Unlock() for one scope.
+template <class List>
+class TLockedWhile {
+public:
+    explicit TLockedWhile(List& list) : fList(list) { fList.Lock(); }
+    ~TLockedWhile() { fList.Unlock(); }
+    TLockedWhile(const TLockedWhile&) = delete;
+    TLockedWhile& operator=(const TLockedWhile&) = delete;
+
+private:
+    List& fList;
 };
 
 // A window disabled while the guard lives (a modal run above it). When the

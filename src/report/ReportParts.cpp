@@ -2,6 +2,7 @@
 
 #include "report/ReportParts.h"
 
+#include "app/JobFileCommon.h"
 #include "app/JobFileName.h"
 #include "app/MessageDlg.h"
 #include "app/ResourceLocalizer.h"
@@ -45,9 +46,13 @@ bool ReportFailure(const QString& path, const QString& reason)
 {
     ReportWriteFailed = true;
     RestoreCursor();
-    QString text = LoadUIText(1302) + path;
-    if (!reason.isEmpty())
-        text += QLatin1Char('\n') + reason;
+    // A folder that takes no new file: another folder is needed.
+    QString text = FolderRefusesFileText(path);
+    if (text.isEmpty()) {
+        text = LoadUIText(1302) + path;
+        if (!reason.isEmpty())
+            text += QLatin1Char('\n') + reason;
+    }
     LocalizedMessageDlg(text, mtError, mbOK);
     return false;
 }

@@ -28,6 +28,7 @@
 #include "solver3d/Solver3D.h"
 #include "views3d/gui/CalidrexGeometrie3Dim.h"
 #include "views3d/gui/CalidrexZichtKnopen.h"
+#include "platform/ScopeGuards.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -380,6 +381,7 @@ void ShowReport()
 {
     ResultsUpToDate = !(MDIAppForm && MDIAppForm->EchoInvoergegevens);
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    const TOnScopeExit restoreCursor([] { QApplication::restoreOverrideCursor(); });
     auto* form = new TEditForm;
     EditForm = form;
     QObject::connect(form, &QObject::destroyed, [form] {
@@ -394,7 +396,6 @@ void ShowReport()
         ShowWindow(form, TWindowKind::MdiChild);
     else
         delete form;
-    QApplication::restoreOverrideCursor();
 }
 
 void Berekening1Click()

@@ -3,6 +3,7 @@
 #include "app/CalidrexDecla.h"
 #include "app/FileChooser.h"
 #include "app/FormInstances.h"
+#include "app/JobFileCommon.h"
 #include "app/JobFileGuard.h"
 #include "app/MessageDlg.h"
 #include "app/ResourceLocalizer.h"
@@ -631,7 +632,7 @@ bool TEditForm::WriteFile()
         format = TTextFileFormat::Rtf;
     QString error;
     if (!SaveTextFile(Filename, *RichEdit1->document(), format, &error)) {
-        LocalizedMessageDlg(LoadUIText(1532) + Filename + QStringLiteral(": ") + error, mtError, mbOK);
+        LocalizedMessageDlg(WriteFailureText(LoadUIText(1532), Filename, error), mtError, mbOK);
         return false;
     }
     FileFormat = format;

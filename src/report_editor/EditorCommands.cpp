@@ -6,6 +6,7 @@
 #include "report_editor/EditorRuler.h"
 #include "report_editor/EditorTextLimit.h"
 #include "report_editor/re_bmp.h"
+#include "platform/ScopeGuards.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -126,6 +127,7 @@ void TEditForm::WholeText(F apply)
 void TEditForm::SelectionChange()
 {
     FUpdating = true;
+    const TOnScopeExit updated([this] { FUpdating = false; });
     Ruler->ShowIndents();
     const QTextCharFormat f = CurrText();
     BoldButton->setChecked(f.fontWeight() > QFont::Medium);
@@ -145,7 +147,6 @@ void TEditForm::SelectionChange()
         CenterAlign->setChecked(a == Qt::AlignHCenter);
         RightAlign->setChecked(a == Qt::AlignRight);
     }
-    FUpdating = false;
 }
 
 void TEditForm::UpdateEditCommands()

@@ -8,6 +8,7 @@
 #include "report_editor/RichPrint.h"
 
 #include "app/CalidrexDecla.h"
+#include "app/JobFileCommon.h"
 #include "app/MessageDlg.h"
 #include "app/ResourceLocalizer.h"
 #include "app/Settings.h"
@@ -258,7 +259,7 @@ bool TEditForm::SpeedButton17Click()
     // The page's title: the report's file name, as the editor's caption shows it.
     const QString title = QFileInfo(Filename.isEmpty() ? html : Filename).fileName();
     if (!WriteHtmlFile(*RichEdit1->document(), html, title, &error)) {
-        Warn(T(TextHtmlNotWritten) + html + QStringLiteral(": ") + error, mtError);
+        Warn(WriteFailureText(T(TextHtmlNotWritten), html, error), mtError);
         return false;
     }
     ShowExportedFile(html);
@@ -299,7 +300,7 @@ bool TEditForm::PDFKnopClick()
         // What the failed write left behind goes; an older file it never touched stays.
         if (Stamp(request.FileName) != before && !QFile::remove(request.FileName))
             qWarning("PDF export: the partial file %s could not be removed", qPrintable(request.FileName));
-        Warn(T(TextPdfNotWritten) + request.FileName + QStringLiteral(": ") + result.Error, mtError);
+        Warn(WriteFailureText(T(TextPdfNotWritten), request.FileName, result.Error), mtError);
         return false;
     }
     ShowExportedFile(request.FileName);

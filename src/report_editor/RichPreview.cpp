@@ -11,6 +11,7 @@
 #include "platform/emf/EmfPageFile.h"
 #include "platform/emf/EmfPlayer.h"
 #include "report_editor/RichPrint.h"
+#include "platform/ScopeGuards.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -554,8 +555,8 @@ void TRichPreviewForm::ZoomChanged()
     Label7->setText(QString::number(Zoomfactor, 'f', 3).rightJustified(5));
     Image1->setToolTip(Zoomfactor > 1.00001 ? LoadUIText(1665) : QString());
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    const TOnScopeExit restoreCursor([] { QApplication::restoreOverrideCursor(); });
     Redraw();
-    QApplication::restoreOverrideCursor();
 }
 
 void TRichPreviewForm::ZoomLarger()
@@ -677,9 +678,7 @@ bool TRichPreviewForm::PrintRange(QPrinter* printer, int first, int last)
         return false;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct TRestoreCursor {
-        ~TRestoreCursor() { QApplication::restoreOverrideCursor(); }
-    } restoreCursor;
+    const TOnScopeExit restoreCursor([] { QApplication::restoreOverrideCursor(); });
     const int keep = ImageIndex;
     const int count = Compact ? (PageCount() + 3) / 4 : PageCount();
     // The message comes when the job is over: a file it began is gone by then.
@@ -817,11 +816,13 @@ void TRichPreviewForm::paintEvent(QPaintEvent*)
 void TRichPreviewForm::closeEvent(QCloseEvent* e)
 {
     fClosed = true;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    DeletePageFiles();
-    if (Preview2)
-        Preview2->close();
-    QApplication::restoreOverrideCursor();
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const TOnScopeExit restoreCursor([] { QApplication::restoreOverrideCursor(); });
+        DeletePageFiles();
+        if (Preview2)
+            Preview2->close();
+    }
     QWidget::closeEvent(e);
 }
 

@@ -7,6 +7,7 @@
 #include "platform/richtext/RichTextPaginator.h"
 #include "report_editor/RichPreview.h"
 #include "report_editor/RichPrintProgress.h"
+#include "platform/ScopeGuards.h"
 
 #include <QApplication>
 #include <QDate>
@@ -881,6 +882,7 @@ void TRichPrinter::StorePreviewPage(bool moreToFollow)
 TRichPreviewForm* TRichPrinter::PrintRichEditPreview(const QTextDocument& PRichEditorTrans)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    TOnScopeExit restoreCursor([] { QApplication::restoreOverrideCursor(); });
     WriteCompressSetting();
     MakePreviewMap();
     TRichPreviewSetup setup;
@@ -897,13 +899,12 @@ TRichPreviewForm* TRichPrinter::PrintRichEditPreview(const QTextDocument& PRichE
         PrintRichEdit(PRichEditorTrans, 1);
         fPreview->FinishLoading();
     } catch (const std::exception& e) {
-        QApplication::restoreOverrideCursor();
+        restoreCursor.RunNow();
         if (fPreview)
             fPreview->Fail(QString::fromUtf8(e.what()));
         fPreview = nullptr;
         return nullptr;
     }
-    QApplication::restoreOverrideCursor();
     return fPreview;
 }
 

@@ -270,7 +270,11 @@ bool WriteMaterialPropertiesFile(const QString& FileName, const TMaterialPropert
     }
     if (reason.isEmpty() && WriteMaterialFile(FileName, Material, &reason))
         return true;
-    LocalizedMessageDlg(LoadUIText(1304) + FileName + (reason.isEmpty() ? QString() : QLatin1Char('\n') + reason),
+    // A folder that takes no new file: another folder is needed.
+    const QString folder = FolderRefusesFileText(FileName);
+    LocalizedMessageDlg(!folder.isEmpty() ? folder
+                                          : LoadUIText(1304) + FileName +
+                                                (reason.isEmpty() ? QString() : QLatin1Char('\n') + reason),
                         mtError, mbOK);
     return false;
 }

@@ -124,7 +124,9 @@ size_t IconvConvert(uint32_t cp, bool toUnicode, const char* in, size_t inBytes,
         inp += skip;
         inLeft -= skip;
     }
-    iconv(cd, nullptr, nullptr, &outp, &outLeft);
+    // A stateful code page (UTF-7, ISO-2022) may still have bytes to write.
+    if (iconv(cd, nullptr, nullptr, &outp, &outLeft) == size_t(-1) && full)
+        *full = true;
     return size_t(outp - out);
 }
 
@@ -202,14 +204,35 @@ std::string AnyAnsiToUTF8(std::string_view text, uint32_t codePage)
 
 // --- base engine: iconv ---------------------------------------------------------
 
-TQulAnsiConvert::TQulAnsiConvert(uint32_t codePage) : fCodePage(codePage) {}
+TQulAnsiConvert::TQulAnsiConvert(uint32_t codePage) : fCodePage(codePage)
+{
+    if (codePage == CP_UTF8 || codePage == CP_UTF16 || codePage == CP_RAWBYTES || codePage == 819 ||
+        (codePage >= 1250 && codePage <= 1258))
+        return;
+    for (int b = 0; b < 128 && fAsciiCompatible; ++b) {
+        const char byte = char(b);
+        char16_t unit[4] = {};
+        const size_t bytes = IconvConvert(codePage, true, &byte, 1, reinterpret_cast<char*>(unit), sizeof unit);
+        fAsciiCompatible = bytes == 2 && unit[0] == char16_t(b);
+    }
+}
+
+size_t TQulAnsiConvert::AsciiPrefix(const char* s, size_t n) const
+{
+    return fAsciiCompatible ? AsciiRun(s, n) : 0;
+}
+
+size_t TQulAnsiConvert::AsciiPrefix(const char16_t* s, size_t n) const
+{
+    return fAsciiCompatible ? AsciiRun(s, n) : 0;
+}
 
 char16_t* TQulAnsiConvert::AnsiBufferToUnicode(char16_t* dest, const char* source, size_t n,
                                                bool noTrailingZero) const
 {
     if (!source)
         n = 0;
-    const size_t run = AsciiRun(source, n);
+    const size_t run = AsciiPrefix(source, n);
     for (size_t i = 0; i < run; ++i)
         *dest++ = char16_t(uint8_t(source[i]));
     if (run < n) {
@@ -227,7 +250,7 @@ char* TQulAnsiConvert::AnsiBufferToUTF8(char* dest, const char* source, size_t n
 {
     if (!source)
         n = 0;
-    const size_t run = AsciiRun(source, n);
+    const size_t run = AsciiPrefix(source, n);
     if (run > 0) // memcpy takes no null source, even for 0 bytes
         std::memcpy(dest, source, run);
     dest += run;
@@ -244,15 +267,38 @@ char* TQulAnsiConvert::AnsiBufferToUTF8(char* dest, const char* source, size_t n
 
 char* TQulAnsiConvert::UnicodeBufferToAnsi(char* dest, const char16_t* source, size_t n) const
 {
+    return UnicodeBufferToAnsiInRoom(dest, source, n, n * 3);
+}
+
+char* TQulAnsiConvert::UnicodeBufferToAnsiInRoom(char* dest, const char16_t* source, size_t n,
+                                                 size_t room) const
+{
     if (!source)
         return dest;
-    const size_t run = AsciiRun(source, n);
+    const size_t run = std::min(AsciiPrefix(source, n), room);
     for (size_t i = 0; i < run; ++i)
         *dest++ = char(source[i]);
-    if (run < n)
-        dest += IconvConvert(fCodePage, false, reinterpret_cast<const char*>(source + run),
-                             (n - run) * 2, dest, (n - run) * 3);
-    return dest;
+    if (run == n)
+        return dest;
+    const char* rest = reinterpret_cast<const char*>(source + run);
+    room -= run;
+    bool full = false;
+    size_t bytes = IconvConvert(fCodePage, false, rest, (n - run) * 2, dest, room, &full);
+    if (full) {
+        // Cut short, which may leave a shift sequence open (UTF-7): keep the most
+        // whole characters that fit with their closing bytes.
+        size_t fits = 0, fails = n - run;
+        while (fails - fits > 1) {
+            const size_t mid = (fits + fails) / 2;
+            bool midFull = false;
+            IconvConvert(fCodePage, false, rest, mid * 2, dest, room, &midFull);
+            (midFull ? fails : fits) = mid;
+        }
+        if (fits > 0 && IsHigh(rest + (fits - 1) * 2))
+            --fits; // never half a surrogate pair
+        bytes = IconvConvert(fCodePage, false, rest, fits * 2, dest, room);
+    }
+    return dest + bytes;
 }
 
 char* TQulAnsiConvert::UTF8BufferToAnsi(char* dest, const char* source, size_t n) const
@@ -261,7 +307,7 @@ char* TQulAnsiConvert::UTF8BufferToAnsi(char* dest, const char* source, size_t n
         return dest;
     std::u16string wide(n + 1, u'\0');
     const size_t units = UTF8BufferToWide(wide.data(), source, n, true) / 2;
-    return UnicodeBufferToAnsi(dest, wide.data(), units);
+    return UnicodeBufferToAnsiInRoom(dest, wide.data(), units, n * 3);
 }
 
 std::u16string TQulAnsiConvert::AnsiToUnicodeString(std::string_view ansi) const
@@ -280,7 +326,7 @@ std::string TQulAnsiConvert::AnsiToUTF8(std::string_view ansi) const
 
 std::string TQulAnsiConvert::UnicodeStringToAnsi(std::u16string_view text) const
 {
-    const size_t run = AsciiRun(text.data(), text.size());
+    const size_t run = AsciiPrefix(text.data(), text.size());
     std::string out(text.data(), text.data() + run);
     const char* in = reinterpret_cast<const char*>(text.data() + run);
     const size_t inBytes = (text.size() - run) * 2;

@@ -39,6 +39,9 @@ public:
 
     virtual std::string_view ClassName() const { return "TQulAnsiConvert"; }
     uint32_t CodePage() const { return fCodePage; }
+    // True when the bytes 0-127 are the ASCII characters on their own, so that a run
+    // of them needs no conversion (false for EBCDIC, UTF-7, ISO-2022, Johab).
+    bool AsciiCompatible() const { return fAsciiCompatible; }
     // Appends n bytes of this code page to the writer as UTF-8 with the kind.
     virtual void AnsiBufferToWriter(const char* source, size_t n, TTextWriterKind kind, TTextWriter& w) const;
 
@@ -64,7 +67,14 @@ public:
     std::string AnsiToAnsi(const TQulAnsiConvert* from, std::string_view source) const;
 
 protected:
+    // The leading run of bytes that stay as they are.
+    size_t AsciiPrefix(const char* s, size_t n) const;
+    size_t AsciiPrefix(const char16_t* s, size_t n) const;
+    // The most whole characters of the text that fit in `room` bytes.
+    char* UnicodeBufferToAnsiInRoom(char* dest, const char16_t* source, size_t n, size_t room) const;
+
     uint32_t fCodePage;
+    bool fAsciiCompatible = true;
 };
 
 class TQulAnsiFixedWidth : public TQulAnsiConvert {

@@ -159,6 +159,10 @@ char* TQulAnsiFixedWidth::AnsiBufferToUTF8(char* dest, const char* source, size_
                 continue;
             }
             const char16_t u = fAnsiToWide[b];
+            if (u < 0x80) { // a byte the code page leaves undefined: "?"
+                *dest++ = char(u);
+                continue;
+            }
             if (u < 0x800) {
                 *dest++ = char(0xC0 | (u >> 6));
             } else {

@@ -255,6 +255,10 @@ int TDocVariantData::InternalAdd(std::string_view name, bool named)
     }
     // The name may be one of this document's own: taken before the arrays grow.
     TDocName stored = named ? MakeDocName(VOptions, name) : TDocName();
+    // A new item in an array another copy shares would change that copy's items.
+    VValue.Own();
+    if (named)
+        VName.Own();
     if (size_t(VCount) == VValue.size())
         VValue.resize(size_t(NextGrow(VCount)));
     if (named) {
@@ -265,34 +269,36 @@ int TDocVariantData::InternalAdd(std::string_view name, bool named)
     return VCount++;
 }
 
-void TDocVariantData::CheckNotHolding(const TVariant& value, bool copied) const
+void TDocVariantData::CheckNotHolding(const TVariant& value, bool inPlace) const
 {
-    // A copy shares a document with dvoValueCopiedByReference (and all it holds)
-    // and copies any other: this document ends up inside itself exactly when it is
-    // reached at or below a shared one.
-    const TDocVariantData* top = value.DocPtr();
-    if (!top)
+    // Walks what the value holds. A variant held as it is holds its document and
+    // that document's value array, so every item as it is; the array of a copy
+    // stored in it is shared with dvoValueCopiedByReference and new otherwise
+    // (holding copies of the items). This document ends up inside itself when it
+    // is reached as held, or (inPlace) when its value array is.
+    if (!value.DocPtr())
         return;
-    std::vector<std::pair<const TDocVariantData*, bool>> pending{
-        {top, !copied || (top->VOptions & dvoValueCopiedByReference)}};
+    std::vector<std::pair<const TVariant*, bool>> pending{{&value, true}};
     std::unordered_set<const TDocVariantData*> seen[2];
     while (!pending.empty()) {
-        const auto [doc, shared] = pending.back();
+        const auto [variant, held] = pending.back();
         pending.pop_back();
-        if (doc == this && shared)
-            throw EDocVariant("A document cannot hold itself");
-        if (!seen[shared].insert(doc).second)
+        const TDocVariantData* doc = variant->DocPtr();
+        if (!doc || !seen[held].insert(doc).second)
             continue;
+        const bool arrayHeld = held || (doc->VOptions & dvoValueCopiedByReference);
+        if ((held && doc == this) || (arrayHeld && inPlace && doc->VValue.SameAs(VValue)))
+            throw EDocVariant("A document cannot hold itself");
         const size_t n = std::min(size_t(std::max(doc->VCount, 0)), doc->VValue.size());
         for (size_t i = 0; i < n; ++i)
-            if (const TDocVariantData* inner = doc->VValue[i].DocPtr())
-                pending.emplace_back(inner, shared || (inner->VOptions & dvoValueCopiedByReference));
+            if (doc->VValue[i].DocPtr())
+                pending.emplace_back(&doc->VValue[i], arrayHeld);
     }
 }
 
 int TDocVariantData::StoreNew(std::string_view name, bool named, TVariant value)
 {
-    CheckNotHolding(value, false);
+    CheckNotHolding(value);
     InternDocValue(VOptions, value);
     const int i = InternalAdd(name, named);
     VValue[size_t(i)] = std::move(value);
@@ -301,7 +307,7 @@ int TDocVariantData::StoreNew(std::string_view name, bool named, TVariant value)
 
 void TDocVariantData::StoreAt(int index, TVariant value)
 {
-    CheckNotHolding(value, false);
+    CheckNotHolding(value, true);
     InternDocValue(VOptions, value);
     VValue[size_t(index)] = std::move(value);
 }

@@ -70,17 +70,76 @@ struct TRecordType;
 using TDocNameCompare = int (*)(std::string_view a, std::string_view b);
 using TDocValueCompare = int (*)(const void* a, const void* b);
 
+// The name or value array of a document, which copies of the document may share.
+// Whatever changes its length or order (and any write to a name) first makes it
+// private to this holder; a value written in place through a shared value array
+// (InPlaceWrites) is seen by every holder.
+template <typename T, bool InPlaceWrites>
+class TDocArray {
+public:
+    using iterator = typename std::vector<T>::iterator;
+    using const_iterator = typename std::vector<T>::const_iterator;
+
+    TDocArray() = default;
+    TDocArray(std::vector<T> items) { *this = std::move(items); }
+    TDocArray& operator=(std::vector<T> items)
+    {
+        fItems = items.empty() ? nullptr : std::make_shared<std::vector<T>>(std::move(items));
+        return *this;
+    }
+
+    size_t size() const { return fItems ? fItems->size() : 0; }
+    bool empty() const { return size() == 0; }
+    const T& operator[](size_t i) const { return (*fItems)[i]; }
+    T& operator[](size_t i)
+    {
+        if constexpr (InPlaceWrites)
+            return (*fItems)[i];
+        else
+            return Own()[i];
+    }
+    const_iterator begin() const { return fItems ? fItems->cbegin() : const_iterator(); }
+    const_iterator end() const { return fItems ? fItems->cend() : const_iterator(); }
+    iterator begin() { return Own().begin(); }
+    iterator end() { return Own().end(); }
+    void clear() { fItems.reset(); }
+    void resize(size_t n) { Own().resize(n); }
+    void reserve(size_t n) { Own().reserve(n); }
+    void push_back(T item) { Own().push_back(std::move(item)); }
+    T& emplace_back() { return Own().emplace_back(); }
+    iterator erase(iterator at) { return fItems->erase(at); } // at from begin(): already private
+
+    // Another document holds the same array.
+    bool Shared() const { return fItems && fItems.use_count() > 1; }
+    // The same array as other's (both holding one).
+    bool SameAs(const TDocArray& other) const { return fItems && fItems == other.fItems; }
+    // The items, private to this holder from now on.
+    std::vector<T>& Own()
+    {
+        if (!fItems)
+            fItems = std::make_shared<std::vector<T>>();
+        else if (fItems.use_count() > 1)
+            fItems = std::make_shared<std::vector<T>>(*fItems);
+        return *fItems;
+    }
+
+private:
+    std::shared_ptr<std::vector<T>> fItems;
+};
+
 class TDocVariantData {
 public:
     uint16_t VOptions = 0;
-    std::vector<TDocName> VName;
-    std::vector<TVariant> VValue; // its size is the capacity
+    TDocArray<TDocName, false> VName;
+    TDocArray<TVariant, true> VValue; // its size is the capacity
     int VCount = 0;
 
     TDocVariantData() = default;
-    // Nested documents are copied level by level, without recursion, however deep
-    // they nest; those with dvoValueCopiedByReference stay shared, as a variant
-    // copy shares them. EDocVariant when a copied document holds itself.
+    // A copy as a variant copy makes it: with dvoValueCopiedByReference the fields
+    // are copied and the name and value arrays shared; otherwise the names are
+    // shared and the values copied, nested documents by their own rule, level by
+    // level without recursion however deep they nest. EDocVariant when a copied
+    // document holds itself.
     TDocVariantData(const TDocVariantData& other);
     TDocVariantData& operator=(const TDocVariantData& other);
     TDocVariantData(TDocVariantData&&) noexcept = default;
@@ -289,9 +348,10 @@ private:
     // MaxNamePrefix bytes of the prefix count).
     static constexpr size_t MaxNamePrefix = 248;
     static bool NameStartsWith(std::string_view name, std::string_view prefix);
-    // Raises EDocVariant when storing value (copied, or moved in as it is) would
-    // make this document hold itself.
-    void CheckNotHolding(const TVariant& value, bool copied = true) const;
+    // Raises EDocVariant when value, moved in as it is, would make this document
+    // hold itself: in a new value array or a new slot (a shared array is made
+    // private first), or inPlace, over a slot of the present value array.
+    void CheckNotHolding(const TVariant& value, bool inPlace = false) const;
     // The value (already the copy to keep) moved into a new slot of the name, or
     // an item, or over an existing slot; checked and interned first.
     int StoreNew(std::string_view name, bool named, TVariant value);

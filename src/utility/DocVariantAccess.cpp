@@ -2,6 +2,7 @@
 // renaming, nesting.
 #include "utility/DocVariant.h"
 #include "utility/FormatUTF8.h"
+#include "utility/InvokeableVariant.h"
 #include "utility/Json.h"
 #include "utility/JsonInternal.h"
 #include "utility/QulException.h"
@@ -39,13 +40,6 @@ std::string_view NextSegment(std::string_view& path)
     const std::string_view segment = path.substr(0, dot);
     path = dot == std::string_view::npos ? std::string_view() : path.substr(dot + 1);
     return segment;
-}
-
-// The member of a document (an index text for arrays), or nullptr.
-const TVariant* Member(const TDocVariantData& doc, std::string_view name)
-{
-    const int i = doc.GetValueIndex(name);
-    return i >= 0 ? &doc.VValue[size_t(i)] : nullptr;
 }
 
 void CopyFound(const TVariant& found, TVariant& value)
@@ -135,24 +129,6 @@ bool TDocVariantData::GetAsPVariant(std::string_view name, const TVariant*& valu
 
 namespace {
 
-const TVariant* FindByPath(const TDocVariantData& top, std::string_view path)
-{
-    if (top.Kind() != TDocVariantKind::dvObject || path.empty())
-        return nullptr;
-    const TDocVariantData* doc = &top;
-    for (;;) {
-        const std::string_view segment = NextSegment(path);
-        if (segment.empty() || segment.size() >= 255)
-            return nullptr;
-        const TVariant* found = Member(*doc, segment);
-        if (!found || path.empty())
-            return found;
-        doc = found->DocPtr();
-        if (!doc)
-            return nullptr;
-    }
-}
-
 const TVariant* FindByPath(const TDocVariantData& top, const std::vector<std::string>& names)
 {
     const TDocVariantData* doc = &top;
@@ -181,7 +157,14 @@ bool TakeFound(const TVariant* found, TVariant& value)
 
 bool TDocVariantData::GetValueByPath(std::string_view path, TVariant& value) const
 {
-    return TakeFound(FindByPath(*this, path), value);
+    // Through the document type's late binding, pseudo-members included; the
+    // member found is copied as a variant copy copies it.
+    TVariant found;
+    if (Kind() == TDocVariantKind::dvObject && !path.empty())
+        DocVariantType().Lookup(found, TVariant::DocView(*this), path);
+    TVariant result(found);
+    value = std::move(result);
+    return value.VType() != varEmpty;
 }
 
 bool TDocVariantData::GetValueByPath(const std::vector<std::string>& names, TVariant& value) const

@@ -213,7 +213,7 @@ void TDocVariantData::InitArray(TVarRecs items, uint16_t options)
 void TDocVariantData::InitArrayFromVariants(std::vector<TVariant> values, uint16_t options, bool byReference)
 {
     for (const TVariant& v : values)
-        CheckNotHolding(v, false);
+        CheckNotHolding(v);
     Init(options, values.empty() ? TDocVariantKind::dvUndefined : TDocVariantKind::dvArray);
     VCount = int(values.size());
     VValue = std::move(values);
@@ -257,7 +257,7 @@ void TDocVariantData::InitObjectFromVariants(std::vector<std::string> names, std
         return;
     }
     for (const TVariant& v : values)
-        CheckNotHolding(v, false);
+        CheckNotHolding(v);
     Init(options, TDocVariantKind::dvObject);
     VCount = int(values.size());
     VValue = std::move(values);
@@ -269,13 +269,20 @@ void TDocVariantData::InitObjectFromVariants(std::vector<std::string> names, std
 
 TDocVariantData::TDocVariantData(const TDocVariantData& other)
 {
+    if (other.VOptions & dvoValueCopiedByReference) {
+        VOptions = other.VOptions;
+        VName = other.VName;
+        VValue = other.VValue;
+        VCount = other.VCount;
+        return;
+    }
     TDocTreeCopy how;
     how.Deep = [](const TDocVariantData& nested) { return !(nested.VOptions & dvoValueCopiedByReference); };
     how.Head = [](TDocVariantData& d, const TDocVariantData& s) {
         d.VOptions = s.VOptions;
         d.VName = s.VName;
-        d.VCount = s.VCount;
-        return s.VValue.size(); // the capacity too
+        d.VCount = int(UsedValues(s));
+        return UsedValues(s);
     };
     how.Value = [](const TVariant& v, TVariant& copy) { copy = v; };
     CopyDocumentTree(*this, other, how);
@@ -344,7 +351,7 @@ void TDocVariantData::InitObjectFromPath(std::string_view path, const TVariant& 
     names.push_back(path.substr(0, path.find('.')));
     TVariant inner;
     AssignVariantValue(value, inner);
-    CheckNotHolding(inner, false);
+    CheckNotHolding(inner);
     InternDocValue(options, inner);
     if (names.size() == 1 && names[0].empty()) {
         Init(options);

@@ -195,6 +195,10 @@ namespace {
 // Reorders the first count names (when present) and values by `order`.
 void Permute(TDocVariantData& d, const std::vector<int>& order)
 {
+    // Items moved out of arrays another copy shares would be lost to it.
+    d.VValue.Own();
+    if (!d.VName.empty())
+        d.VName.Own();
     std::vector<TVariant> values;
     std::vector<TDocName> names;
     for (int i : order) {

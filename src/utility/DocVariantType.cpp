@@ -5,6 +5,9 @@
 #include "utility/ArrayRoutines.h"
 #include "utility/TextCompare.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace qul {
 
 TDocVariant& DocVariantType()
@@ -141,10 +144,22 @@ TVariant TDocVariant::NewUnique(const TVariant& source, uint16_t options)
 
 void TDocVariant::CopyByValue(TVariant& dest, const TVariant& source) const
 {
-    if (const TDocVariantData* doc = source.DocPtr())
-        dest = TVariant::Doc(*doc);
-    else
+    const TDocVariantData* doc = source.DocPtr();
+    if (!doc) {
         dest = source;
+        return;
+    }
+    // The names shared, the values copied as variants (nested documents by their own rule).
+    TDocVariantData copy;
+    copy.VOptions = doc->VOptions;
+    copy.VName = doc->VName;
+    copy.VCount = std::clamp(doc->VCount, 0, int(doc->VValue.size()));
+    std::vector<TVariant> values;
+    values.reserve(size_t(copy.VCount));
+    for (int i = 0; i < copy.VCount; ++i)
+        values.push_back(doc->VValue[size_t(i)]);
+    copy.VValue = std::move(values);
+    dest = TVariant::Doc(std::move(copy));
 }
 
 void TDocVariant::Cast(TVariant& dest, const TVariant& source)

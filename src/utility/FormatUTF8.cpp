@@ -208,7 +208,7 @@ bool VariantToInt64Converted(const TVariant& v, int64_t& value)
     switch (v.VType()) {
     case varNull: return false;
     case varBoolean: value = v.AsInt64Bits() != 0 ? -1 : 0; return true;
-    case varSingle:
+    case varSingle: return RoundedToInt64(v.AsSingle(), value);
     case varDouble:
     case varDate: return RoundedToInt64(v.AsDouble(), value);
     case varCurrency: {
@@ -246,8 +246,10 @@ bool ArgumentToInt64(const TVarRec& arg, int64_t& value)
         value = arg.IntValue();
         return true;
     case K::QWord:
+        if (arg.IntValue() < 0)
+            return false; // beyond the Int64 range
         value = arg.IntValue();
-        return value >= 0;
+        return true;
     default:
         return false;
     }

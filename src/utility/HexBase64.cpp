@@ -33,6 +33,45 @@ constexpr std::array<uint8_t, 256> MakeBase64Table()
     return t;
 }
 
+// The URI-safe alphabet: "-" and "_" in place of "+" and "/"; no padding.
+constexpr std::array<uint8_t, 256> MakeBase64UriTable()
+{
+    std::array<uint8_t, 256> t{};
+    for (auto& v : t)
+        v = 255;
+    for (int i = 0; i < 62; ++i)
+        t[uint8_t(kBase64[i])] = uint8_t(i);
+    t['-'] = 62;
+    t['_'] = 63;
+    return t;
+}
+
+// ITA2: the letters shift, then the figures shift (code + 32), by 5-bit code; 0 in
+// a figures entry is a code without a character of its own there. Blank, LF and CR
+// are in both shifts and take their letters code.
+constexpr char kBaudotLetters[33] = "\0e\na siu\rdrjnfcktzlwhypqobg\0mxv\0";
+constexpr char kBaudotFigures[33] = "\0" "3\0-\0'87\0\x05" "4\x07,\0:(5+)2\0" "6019?\0\0./=\0";
+
+constexpr std::array<uint8_t, 128> MakeBaudotTable()
+{
+    std::array<uint8_t, 128> t{};
+    for (auto& v : t)
+        v = 255;
+    for (int code = 31; code >= 1; --code)
+        if (kBaudotFigures[code] != 0)
+            t[uint8_t(kBaudotFigures[code])] = uint8_t(code + 32);
+    for (int code = 31; code >= 1; --code) {
+        const char c = kBaudotLetters[code];
+        if (c == 0)
+            continue;
+        t[uint8_t(c)] = uint8_t(code);
+        if (c >= 'a' && c <= 'z')
+            t[uint8_t(c - 'a' + 'A')] = uint8_t(code);
+    }
+    t[0] = 0;
+    return t;
+}
+
 void Encode(const void* bin, size_t count, char* dest, const char* digits, bool reversed)
 {
     const auto* b = static_cast<const uint8_t*>(bin);
@@ -70,6 +109,8 @@ inline bool IsUrlSafe(uint8_t c)
 
 const std::array<uint8_t, 256> HexDigitValues = MakeHexValues();
 const std::array<uint8_t, 256> Base64DecodeTable = MakeBase64Table();
+const std::array<uint8_t, 256> Base64UriDecodeTable = MakeBase64UriTable();
+const std::array<uint8_t, 128> AsciiToBaudot = MakeBaudotTable();
 
 void BinToHex(const void* bin, size_t count, char* dest) { Encode(bin, count, dest, kUpper, false); }
 void HexEncodeLower(const void* bin, size_t count, char* dest) { Encode(bin, count, dest, kLower, false); }

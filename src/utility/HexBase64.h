@@ -16,6 +16,11 @@ namespace qul {
 extern const std::array<uint8_t, 256> HexDigitValues;
 // Standard alphabet: 0..63 per character, 254 for "=", 255 otherwise.
 extern const std::array<uint8_t, 256> Base64DecodeTable;
+// URI-safe alphabet ("-" and "_" for "+" and "/"): 0..63 per character, 255 otherwise.
+extern const std::array<uint8_t, 256> Base64UriDecodeTable;
+// Each 7-bit character's 5-bit ITA2 (Baudot) code, plus 32 for a character of the
+// figures shift; upper-case letters as lower-case; 255 for a character ITA2 lacks.
+extern const std::array<uint8_t, 128> AsciiToBaudot;
 // U+FFF0 in UTF-8: announces a Base64 payload inside a JSON string.
 inline constexpr std::string_view JSONBase64Magic = "\xEF\xBF\xB0";
 

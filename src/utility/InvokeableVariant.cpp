@@ -89,29 +89,33 @@ bool TQulInvokeableVariantType::FindQulVariantType(uint16_t code, const TQulInvo
 
 void TQulInvokeableVariantType::Lookup(TVariant& dest, const TVariant& value, std::string_view path) const
 {
-    dest.Clear();
-    TVariant current = value;
+    const TVariant* current = &value;
+    TVariant member, held; // the member read, and the one the walk stands on
     bool more = true;
     while (more) {
-        if (current.VType() <= 256)
+        if (current->VType() <= 256) {
+            dest.Clear();
             return;
+        }
         const size_t dot = path.find('.');
         const std::string_view segment = path.substr(0, dot);
         more = dot != std::string_view::npos;
         path = more ? path.substr(dot + 1) : std::string_view();
-        if (segment.empty() || segment.size() >= 255)
-            return;
         const TQulInvokeableVariantType* type;
-        if (!FindQulVariantType(current.VType(), type))
+        if (segment.empty() || segment.size() >= 255 || !FindQulVariantType(current->VType(), type) ||
+            !type->IntGet(member, *current, segment)) {
+            dest.Clear();
             return;
-        TVariant member;
-        if (!type->IntGet(member, current, segment))
-            return;
+        }
         if (member.VType() == DocVariantVType && member.DocPtr()->Count() == 0)
             member = TVariant::Null();
-        current = std::move(member);
+        held = std::move(member);
+        current = &held;
     }
-    dest = std::move(current);
+    // dest may be the variant holding value.
+    TVariant found;
+    AssignVariantReference(*current, found);
+    dest = std::move(found);
 }
 
 TQulInvokeableVariantType* TQulInvokeableVariantType::Registered(std::type_index cls)
@@ -186,7 +190,13 @@ bool TDocVariant::IntGet(TVariant& dest, const TVariant& value, std::string_view
             return true;
         }
     }
-    return doc->RetrieveValueOrRaise(name, dest, doc->VOptions & dvoNameCaseSensitive);
+    // A reference to the stored member: a document read is the one stored.
+    const bool caseSensitive = doc->VOptions & dvoNameCaseSensitive;
+    const int i = doc->GetValueIndex(name, caseSensitive);
+    if (i < 0)
+        return doc->RetrieveValueOrRaise(name, dest, caseSensitive); // null, or raises
+    AssignVariantReference(doc->VValue[size_t(i)], dest);
+    return true;
 }
 
 bool TDocVariant::IntSet(TVariant& value, const TVariant& newValue, std::string_view name) const

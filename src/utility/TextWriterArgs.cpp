@@ -100,12 +100,13 @@ void TTextWriter::AddAnyAnsiBuffer(const char* p, int64_t len, uint32_t codePage
     default:
         break;
     }
+    const TQulAnsiConvert* engine = TQulAnsiConvert::Engine(codePage);
     size_t ascii = 0;
-    while (ascii < bytes.size() && uint8_t(bytes[ascii]) <= 126)
+    while (engine->AsciiCompatible() && ascii < bytes.size() && uint8_t(bytes[ascii]) <= 126)
         ++ascii;
     Add(bytes.substr(0, ascii), kind);
     if (ascii < bytes.size())
-        TQulAnsiConvert::Engine(codePage)->AnsiBufferToWriter(p + ascii, bytes.size() - ascii, kind, *this);
+        engine->AnsiBufferToWriter(p + ascii, bytes.size() - ascii, kind, *this);
 }
 
 void TTextWriter::AddFixedWidthAnsi(const char* p, size_t len, TTextWriterKind kind,

@@ -25,8 +25,7 @@ TVariant::TVariant(const TVariant& other)
     : fVType(other.fVType), fBits(other.fBits), fText(other.fText), fShared(other.fShared), fWide(other.fWide)
 {
     if (other.fDoc)
-        fDoc = (other.fDoc->VOptions & dvoValueCopiedByReference) ? other.fDoc
-                                                                    : std::make_shared<TDocVariantData>(*other.fDoc);
+        fDoc = std::make_shared<TDocVariantData>(*other.fDoc);
 }
 
 TVariant& TVariant::operator=(const TVariant& other)
@@ -48,9 +47,10 @@ void TVariant::ReleaseDocument(std::shared_ptr<TDocVariantData> doc)
 {
     std::vector<std::shared_ptr<TDocVariantData>> pending;
     for (;;) {
-        for (TVariant& v : doc->VValue)
-            if (v.fDoc && v.fDoc.use_count() == 1)
-                pending.push_back(std::move(v.fDoc));
+        if (!doc->VValue.Shared())
+            for (TVariant& v : doc->VValue)
+                if (v.fDoc && v.fDoc.use_count() == 1)
+                    pending.push_back(std::move(v.fDoc));
         doc.reset();
         if (pending.empty())
             return;
@@ -121,6 +121,13 @@ TVariant TVariant::Doc(TDocVariantData doc)
 {
     TVariant v = Make(DocVariantVType, 0);
     v.fDoc = std::make_shared<TDocVariantData>(std::move(doc));
+    return v;
+}
+
+TVariant TVariant::DocView(const TDocVariantData& doc)
+{
+    TVariant v = Make(DocVariantVType, 0);
+    v.fDoc = std::shared_ptr<TDocVariantData>(std::shared_ptr<TDocVariantData>(), const_cast<TDocVariantData*>(&doc));
     return v;
 }
 

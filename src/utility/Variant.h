@@ -60,6 +60,9 @@ public:
     static TVariant SharedUTF8(std::shared_ptr<const std::string> text);
     static TVariant Wide(std::u16string_view text, uint16_t vtype = varUString);
     static TVariant Doc(TDocVariantData doc);
+    // A variant viewing a document it does not own, for as long as the document
+    // lives; its copies are copies of the document as usual.
+    static TVariant DocView(const TDocVariantData& doc);
 
     uint16_t VType() const { return fVType; }
     bool IsEmptyOrNull() const { return fVType <= varNull; }

@@ -804,6 +804,54 @@ TEST_F(JobFile3D, PlaneBlocksLabelsAndSectionsAreCheckedAsAWhole)
     }
 }
 
+// A corner of an eight-point volume lies at most the body's largest length
+// (2 m for the rich job of 0.4 x 0.5 x 2 m) outside the body: x from -2 to
+// 2.4, y from -2 to 2.5, z from -2 to 4. One beyond is refused at its line,
+// naming the field; the job stays as it was.
+TEST_F(JobFile3D, VolumeCornerFarOutsideTheBodyIsRefusedAtItsLine)
+{
+    const QByteArray rich = WriteRichJob();
+    const int first = int(SplitLines(rich).indexOf("   8Point volume coordinates")) + 2; // line of volume 1, corner 1
+    ASSERT_GT(first, 1);
+    using namespace JobText;
+    const struct {
+        int corner; // 1..16: volume 1, then volume 2
+        const char* line;
+        const char* value; // refused, with the range it lies outside; none: read
+        const char* low;
+        const char* high;
+    } cases[] = {
+        {1, " 1.0E+0308  0.0E+0000  0.0E+0000", "1e+308", "-2", "2.4"},
+        {3, " 0.0E+0000 -1.0E+0308  0.0E+0000", "-1e+308", "-2", "2.5"},
+        {16, " 0.0E+0000  0.0E+0000  2147483648", "2147483648", "-2", "4"},
+        {9, " 2.41E+0000  0.0E+0000  0.0E+0000", "2.41", "-2", "2.4"},
+        {2, " 0.0E+0000  0.0E+0000 -2.001E+0000", "-2.001", "-2", "4"},
+        {5, " 2.4E+0000 -2.0E+0000  4.0E+0000", nullptr, nullptr, nullptr},
+    };
+    const QString path = Path(QStringLiteral("corner.Calidrex3D"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        PutFileBytes(path, WithLineAfter(rich, "8Point volume coordinates", c.corner, c.line));
+        InitializeJobData();
+        const TJobData before = Job;
+        messages.Clear();
+        if (!c.value) {
+            EXPECT_TRUE(Read3DJobFile(path)) << (messages.Count() ? messages.messages[0].text.toStdString() : "");
+            continue;
+        }
+        EXPECT_FALSE(Read3DJobFile(path));
+        ASSERT_EQ(messages.Count(), 1);
+        const int volume = (c.corner - 1) / 8 + 1;
+        const QString expected = LoadUIText(Line).arg(first + c.corner - 1) + QStringLiteral(", ") +
+                                 JobField(CornerPoints, volume).Name() + QStringLiteral(": ") +
+                                 LoadUIText(OutOfRange).arg(QLatin1String(c.value), QLatin1String(c.low),
+                                                            QLatin1String(c.high));
+        EXPECT_TRUE(messages.messages[0].text.contains(expected))
+            << messages.messages[0].text.toStdString() << "\n  expected: " << expected.toStdString();
+        EXPECT_TRUE(Job == before) << JobDifferences(Job, before);
+    }
+}
+
 TEST_F(JobFile3D, MissingFileKeepsTheJob)
 {
     MakeRich3DJob();

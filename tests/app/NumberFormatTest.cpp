@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <QFile>
+
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -257,29 +261,64 @@ TEST(NumberFormatSettings, SystemChoiceRestoresTheSystemSeparator)
     EXPECT_EQ(DecimalSeparator, QLatin1Char(','));
 }
 
-TEST(NumberFormatSettings, UnreadableValuesGiveTheirDefaults)
+// Every settings read that reports a failed read, with a value that cannot be
+// read: the error is reported once (its class, text 1185, which setting and
+// what it holds) and the previous choices stay.
+TEST(NumberFormatSettings, AStoredChoiceThatCannotBeReadIsReportedAndThePreviousStays)
 {
-    {
-        TRegistryIni reg(SettingsKey);
-        reg.WriteString(QStringLiteral("UitvoerNumeriekFormaat"), QStringLiteral("UitvoerNumeriekFormaat"),
-                        QStringLiteral("abc"));
-        reg.WriteFloat(QStringLiteral("Uitlijnen"), QStringLiteral("Uitlijnen"), 0.0);
-        reg.WriteInteger(QStringLiteral("DecimaalScheidingsTeken"), QStringLiteral("DecimaalScheidingsTeken"), 7);
+    struct Case {
+        const char* section;
+        const char* ident;
+        std::function<void(TRegistryIni&)> store;
+        bool workspace; // else the number format
+    };
+    const auto text = [](const char* s, const char* i, const char* v) {
+        return [=](TRegistryIni& r) { r.WriteString(QLatin1String(s), QLatin1String(i), QLatin1String(v)); };
+    };
+    const Case cases[] = {
+        {"UitvoerNumeriekFormaat", "UitvoerNumeriekFormaat", text("UitvoerNumeriekFormaat", "UitvoerNumeriekFormaat", "abc"), false},
+        {"UitvoerNumeriekFormaat", "UitvoerNumeriekFormaat", text("UitvoerNumeriekFormaat", "UitvoerNumeriekFormaat", "7"), false},
+        {"UitvoerNumeriekFormaat", "UitvoerNumeriekFormaat", text("UitvoerNumeriekFormaat", "UitvoerNumeriekFormaat", "-1"), false},
+        {"Uitlijnen", "Uitlijnen", text("Uitlijnen", "Uitlijnen", "maybe"), false},
+        {"Uitlijnen", "Uitlijnen",
+         [](TRegistryIni& r) { r.WriteFloat(QStringLiteral("Uitlijnen"), QStringLiteral("Uitlijnen"), 0.0); }, false},
+        {"DecimaalScheidingsTeken", "DecimaalScheidingsTeken", text("DecimaalScheidingsTeken", "DecimaalScheidingsTeken", "1,5"), false},
+        {"DecimaalScheidingsTeken", "DecimaalScheidingsTeken", text("DecimaalScheidingsTeken", "DecimaalScheidingsTeken", "3"), false},
+        {"WeergaveWerkbladCalidrex", "Type_Afbeelding", text("WeergaveWerkbladCalidrex", "Type_Afbeelding", "picture"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.section) + "\\" + c.ident);
+        QFile::remove(TRegistryIni::FileName());
+        {
+            TRegistryIni reg(SettingsKey);
+            c.store(reg);
+        }
+        AlignPrefix.clear();
+        NumberFormatCode = 1;
+        DecimalSeparatorChoice = 2;
+        DecimalSeparator = QLatin1Char(',');
+        QString path = QStringLiteral("/pictures/before.jpg"), folder = QStringLiteral("/pictures");
+        int kind = 2;
+        MessageRecorder messages;
+        if (c.workspace)
+            ReadWorkspaceSettings(path, kind, folder);
+        else
+            ReadNumberFormatSettings();
+        ASSERT_EQ(messages.Count(), 1);
+        const RecordedMessage& m = messages.messages[0];
+        EXPECT_EQ(m.type, mtError);
+        EXPECT_TRUE(m.text.startsWith(QStringLiteral("ESettingsReadError") + LoadUIText(1185))) << m.text.toStdString();
+        EXPECT_TRUE(m.text.contains(QLatin1String(c.section))) << m.text.toStdString();
+        // The previous choices, separator and picture stay.
+        EXPECT_EQ(AlignPrefix, QString());
+        EXPECT_EQ(NumberFormatCode, 1);
+        EXPECT_EQ(DecimalSeparatorChoice, 2);
+        EXPECT_EQ(DecimalSeparator, QLatin1Char(','));
+        EXPECT_EQ(path, QStringLiteral("/pictures/before.jpg"));
+        EXPECT_EQ(kind, 2);
+        EXPECT_EQ(folder, QStringLiteral("/pictures"));
     }
-    AlignPrefix.clear();
-    NumberFormatCode = 1;
-    DecimalSeparatorChoice = 2;
-    MessageRecorder messages;
-    ReadNumberFormatSettings();
-    EXPECT_EQ(AlignPrefix, QStringLiteral("-"));
-    EXPECT_EQ(NumberFormatCode, 0);
-    EXPECT_EQ(DecimalSeparatorChoice, 0);
-    EXPECT_EQ(messages.Count(), 0);
-
-    WriteSettingInteger(QStringLiteral("UitvoerNumeriekFormaat"), QStringLiteral("UitvoerNumeriekFormaat"), -1);
-    NumberFormatCode = 1;
-    ReadNumberFormatSettings();
-    EXPECT_EQ(NumberFormatCode, 0);
+    QFile::remove(TRegistryIni::FileName());
 }
 
 // The status bar shows the separator and format in force after every change:

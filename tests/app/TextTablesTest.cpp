@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -97,6 +98,8 @@ TEST(TextTables, TextsHaveNoKnownMisspellings)
         {English + 1008, "coeffcient", "heat conduction coefficient"},
         {English + 230, "place step ", "number of place steps is too big"},
         {Dutch + 320, "Inverteeer", "Inverteer Min & Max"},
+        {English + 817, "Aktive", "Active material category no.:"},
+        {Dutch + 817, nullptr, "Actieve materiaalcategorie nr.:"},
     };
     for (const auto& c : cases) {
         const QString text = LoadUITextById(c.id);
@@ -105,4 +108,35 @@ TEST(TextTables, TextsHaveNoKnownMisspellings)
             EXPECT_FALSE(text.contains(QLatin1String(c.wrong))) << c.id << ": " << qPrintable(text);
         }
     }
+}
+
+// Words that are right in neither language appear in no text of either table,
+// under any number.
+TEST(TextTables, NoTextOfEitherTableHasAWordKnownMisspelt)
+{
+    const QStringList wrong = {
+        QStringLiteral("aktive"),      QStringLiteral("everwhere"),      QStringLiteral("laguage"),
+        QStringLiteral("differentation"), QStringLiteral("nilcolson"), QStringLiteral("coeffcient"),
+        QStringLiteral("differation"), QStringLiteral("inverteeer"),
+    };
+    int texts = 0;
+    QDirIterator tables(QStringLiteral(CALIDREX_SOURCE_DIR "/app/texts"), {QStringLiteral("*.tsv")}, QDir::Files);
+    while (tables.hasNext()) {
+        QFile f(tables.next());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        for (const QString& line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+            if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+                continue;
+            const QStringList cols = line.split(QLatin1Char('\t'));
+            for (int language : {1, 2}) {
+                const QString text = cols.value(language).toLower();
+                ++texts;
+                for (const QString& word : wrong)
+                    EXPECT_FALSE(text.contains(word))
+                        << qPrintable(QFileInfo(f.fileName()).fileName()) << " text " << qPrintable(cols.value(0))
+                        << (language == 1 ? " (English): " : " (Dutch): ") << qPrintable(cols.value(language));
+            }
+        }
+    }
+    EXPECT_GT(texts, 0) << "the text tables were not found";
 }

@@ -45,6 +45,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <memory>
 #include <string>
@@ -469,6 +472,100 @@ TEST(GraphWindow, SizeFile)
     // Nothing goes beside the job.
     f->close();
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+    JobFileName.clear();
+}
+
+// A size file that is a link to a job: the job is never written; the place
+// is kept for the run (the next window opens there) and the user told once.
+TEST(GraphWindow, SizeFileThatLeadsToAJobIsNeverWritten)
+{
+    QTemporaryDir dir;
+    JobFileName = dir.filePath("job.Calidrex");
+    GraphShowsInput = false;
+    const QString sizeFile = SizeFileInSettings("CalidrexGraphicsSizeOutput.ini");
+    const QString job = dir.filePath(QStringLiteral("wall.Calidrex"));
+    QByteArray jobBytes = "WindowsversieBeideZijden\r\n\r\n6\r\n0\r\n1\r\n3\r\n";
+    while (jobBytes.size() < 2000)
+        jobBytes += " 1.20000000000000E+0002\r\n";
+    {
+        QFile f(job);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(jobBytes), jobBytes.size());
+    }
+    QFile::remove(sizeFile);
+    ASSERT_TRUE(QFile::link(job, sizeFile));
+    QStringList told;
+    TRegistryIni::SetFileNotice([&](const QString& f, const QString& why) { told += f + QLatin1Char('|') + why; });
+    GasSide(CurveIso, 60);
+    {
+        auto* f = OpenKind(3).release();
+        f->setGeometry(40, 30, 520, 410);
+        f->close(); // frees itself
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    {
+        auto f = OpenKind(3);
+        EXPECT_EQ(f->size(), QSize(520, 410)) << "the place was not kept for the run";
+    }
+    TRegistryIni::SetFileNotice(nullptr);
+    QFile f(job);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), jobBytes) << "the size was written into the job";
+    EXPECT_TRUE(QFileInfo(sizeFile).isSymLink());
+    ASSERT_EQ(told.size(), 1) << told.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(told[0].startsWith(sizeFile + QLatin1Char('|'))) << told[0].toStdString();
+    QFile::remove(sizeFile);
+    JobFileName.clear();
+}
+
+// A size file that is read-only, or another user's (written, it would become
+// this user's), is read but never written: the place is kept for the run.
+TEST(GraphWindow, SizeFileThatIsReadOnlyOrAnotherUsersIsNotWritten)
+{
+    QTemporaryDir dir;
+    JobFileName = dir.filePath("job.Calidrex");
+    GraphShowsInput = false;
+    const QString sizeFile = SizeFileInSettings("CalidrexGraphicsSizeOutput.ini");
+    const QByteArray name = QFile::encodeName(sizeFile);
+    GasSide(CurveIso, 60);
+    for (const bool otherUser : {false, true}) {
+        SCOPED_TRACE(otherUser ? "another user's" : "read-only");
+        if (otherUser && ::geteuid() != 0)
+            continue; // only root gives a file away
+        QFile::remove(sizeFile);
+        const QByteArray bytes = "100\r\n120\r\n600\r\n450\r\n";
+        {
+            QFile f(sizeFile);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_EQ(f.write(bytes), bytes.size());
+        }
+        if (otherUser)
+            ASSERT_EQ(::chown(name.constData(), 65534, 65534), 0);
+        else
+            ASSERT_EQ(::chmod(name.constData(), 0444), 0);
+        QStringList told;
+        TRegistryIni::SetFileNotice([&](const QString& f, const QString& why) { told += f + QLatin1Char('|') + why; });
+        {
+            auto* f = OpenKind(3).release();
+            EXPECT_EQ(f->size(), QSize(600, 450)) << "the file was not read";
+            f->setGeometry(40, 30, 530, 420);
+            f->close(); // frees itself
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        {
+            auto f = OpenKind(3);
+            EXPECT_EQ(f->size(), QSize(530, 420)) << "the place was not kept for the run";
+        }
+        TRegistryIni::SetFileNotice(nullptr);
+        QFile f(sizeFile);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), bytes) << "written";
+        struct stat st {};
+        ASSERT_EQ(::stat(name.constData(), &st), 0);
+        EXPECT_EQ(st.st_uid, otherUser ? 65534u : ::geteuid());
+        EXPECT_EQ(told.size(), 1) << told.join(QLatin1Char('\n')).toStdString();
+    }
+    QFile::remove(sizeFile);
     JobFileName.clear();
 }
 

@@ -182,6 +182,36 @@ TEST_F(KrlBugReportFile, RepeatsAreCountedAndMovedToTheEnd)
     EXPECT_EQ(ReadFileBytes(file), other + "\r\n\r\n" + three + "\r\n\r\n");
 }
 
+// The count of an earlier report is read as a decimal count: one that is no
+// count stands for a single report, and a count at the top of the range stays there.
+TEST_F(KrlBugReportFile, RepeatCountIsCheckedAndSaturates)
+{
+    struct Case {
+        std::string stored, next;
+    };
+    const Case cases[] = {
+        {"5", "6"},
+        {"9223372036854775806", "9223372036854775807"},
+        {"9223372036854775807", "9223372036854775807"},
+        {"99999999999999999999999", "9223372036854775807"},
+        {"0", "2"},
+        {"5x", "2"},
+        {"abc", "2"},
+        {"-5", "2"},
+    };
+    const auto withCount = [](std::string report, const std::string& count) {
+        return report.insert(report.find("\r\nexception number"), "\r\ncount            : " + count);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        fs::remove_all(folder);
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << withCount(Report(CrcA), c.stored) << "\r\n\r\n";
+        ASSERT_TRUE(Save(Report(CrcA)));
+        EXPECT_EQ(ReadFileBytes(file), withCount(Report(CrcA), c.next) + "\r\n\r\n");
+    }
+}
+
 // Only a whole "callstack crc" (31 characters, three hashes) marks a repeat;
 // one a character short or long is a report of its own.
 TEST_F(KrlBugReportFile, RepeatIsKnownOnlyByAWholeCallstackCrc)

@@ -19,6 +19,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <regex>
@@ -843,3 +844,26 @@ TEST_F(CrashTarget, HiddenExceptionHandlersSeeEachHandledExceptionOnce)
 }
 
 } // namespace
+
+// A memory-check library of another version first on the library path: the
+// program says so once, at its first request; the crash helper, which stands
+// in for the program, does not look for it.
+TEST_F(CrashTarget, AMemoryCheckLibraryOfAnotherVersionIsReportedOnce)
+{
+    const std::string before = std::getenv("LD_LIBRARY_PATH") ? std::getenv("LD_LIBRARY_PATH") : "";
+    const bool hadBefore = std::getenv("LD_LIBRARY_PATH") != nullptr;
+    setenv("LD_LIBRARY_PATH", KRL_MEMCHECK_STANDINS "/memcheck-v1/Krellix/Dlls", 1);
+    const TRun run = Run("worker");
+    if (hadBefore)
+        setenv("LD_LIBRARY_PATH", before.c_str(), 1);
+    else
+        unsetenv("LD_LIBRARY_PATH");
+    EXPECT_EQ(run.exitCode, 0);
+    std::ifstream in(fFolder / "stderr.txt");
+    const std::string errors((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string message = "Error...: libKrellix32.so has the wrong version.";
+    int count = 0;
+    for (std::size_t at = errors.find(message); at != std::string::npos; at = errors.find(message, at + 1))
+        ++count;
+    EXPECT_EQ(count, 1) << errors;
+}

@@ -272,12 +272,14 @@ TEST(KrlDetails, ProcessesNeedThreeToSixBreaks)
                             u"0002 calidrex.exe 1 high    /usr/bin/calidrex\r\n"
                             u"0003 bash.exe     1 normal  /usr/bin/bash";
     const TDetailsPage p = BuildDetailsPage(u"processes", four, 6);
-    EXPECT_EQ(Captions(p), (std::vector<std::string>{"id", "file name", "session", "priority", "path"}));
+    EXPECT_EQ(Captions(p), (std::vector<std::string>{"^id", "file name", "session", "priority", "path"}));
     EXPECT_FALSE(BuildDetailsPage(u"processes", u"a b\r\nc d", 6).IsTable());
 }
 
-// The page shows a process id as the report text writes it.
-TEST(KrlDetails, ProcessIdsAsInTheReportText)
+// The page shows process ids in upper case, as its id column asks ("^id"),
+// like the modules' handles and the call stack's addresses; the report text
+// keeps its own lower-case form.
+TEST(KrlDetails, ProcessIdsInUpperCaseByTheColumn)
 {
     const WideString text = u"000a init     normal /sbin\r\n"
                             u"01fc calidrex high   /usr/bin\r\n"
@@ -285,8 +287,9 @@ TEST(KrlDetails, ProcessIdsAsInTheReportText)
     const TDetailsPage p = BuildDetailsPage(u"processes", text, 6);
     ASSERT_TRUE(p.IsTable());
     ASSERT_EQ(p.items.size(), 3u);
-    EXPECT_EQ(Cells(p.items[0], p.columns), (std::vector<std::string>{"000a", "init", "normal", "/sbin"}));
-    EXPECT_EQ(Cells(p.items[2], p.columns)[0], "beef");
+    EXPECT_EQ(Cells(p.items[0], p.columns), (std::vector<std::string>{"000A", "init", "normal", "/sbin"}));
+    EXPECT_EQ(Cells(p.items[1], p.columns)[0], "01FC");
+    EXPECT_EQ(Cells(p.items[2], p.columns)[0], "BEEF");
 }
 
 namespace {

@@ -175,6 +175,10 @@ protected:
 // What the creator allows caps the report for good: a report made unable to
 // continue (a fatal signal) cannot be made continuable later, one made able can
 // be switched off and on again.
+namespace {
+template <class T> constexpr bool ReportCapLiftable = requires(T& r) { r.FixCanContinue(true); };
+} // namespace
+
 TEST_F(HandlingSequence, AReportMadeUnableToContinueStaysSo)
 {
     TKXExceptionFacts f = Facts(std::make_exception_ptr(std::runtime_error("x")));
@@ -193,6 +197,16 @@ TEST_F(HandlingSequence, AReportMadeUnableToContinueStaysSo)
     EXPECT_FALSE(normal->GetCanContinue());
     normal->SetCanContinue(true);
     EXPECT_TRUE(normal->GetCanContinue());
+
+    // The cap comes only with the facts the report is made from: whoever holds
+    // the report later has no way to lift it.
+    TExceptionFacts unable;
+    unable.continueAllowed = false;
+    const IKXException made = TIKXException::NewExceptionReport(0, unable);
+    EXPECT_FALSE(made->GetCanContinue());
+    made->SetCanContinue(true);
+    EXPECT_FALSE(made->GetCanContinue());
+    EXPECT_FALSE(ReportCapLiftable<TIKXException>);
 }
 
 TEST_F(HandlingSequence, FilteredClassesGetNoReportNoScreenshotNoHandlersAndTheSimpleBox)

@@ -260,6 +260,34 @@ TEST_F(KrlHttpTest, ProxyCarriesTheRequestAndAnswersItsChallenge)
         EXPECT_EQ(r.head.rfind("POST http://bugs.example:8080/upload.php HTTP/1.1\r\n", 0), 0u) << r.head;
 }
 
+// A proxy port outside 1..65535 names no proxy, even one that wraps onto a
+// port where something listens.
+TEST_F(KrlHttpTest, ProxyPortOutsideItsRangeIsRefused)
+{
+    TFakeServer proxy([](TFakeConn&) {}, 2);
+    ASSERT_NE(proxy.port(), 0);
+    const std::string port = std::to_string(proxy.port());
+    const std::string wrapped = std::to_string((int64_t(1) << 32) + proxy.port());
+    struct Case {
+        std::string server;
+        bool reachable;
+    };
+    const Case cases[] = {
+        {"127.0.0.1:" + port, true},
+        {"http://127.0.0.1:" + port + "/", true},
+        {"127.0.0.1:" + wrapped, false},
+        {"http://127.0.0.1:" + wrapped + "/", false},
+        {"127.0.0.1:0", false},
+        {"127.0.0.1:65536", false},
+        {"127.0.0.1:-" + port, false},
+        {"127.0.0.1:" + port + "x", false},
+    };
+    for (const Case& c : cases) {
+        ProxyScope scope(c.server, "", u"");
+        EXPECT_EQ(IsHttpServerReachable("bugs.example", 80, false), c.reachable) << c.server;
+    }
+}
+
 TEST_F(KrlHttpTest, ProxyGetsNoBasicPasswordOverPlainHttp)
 {
     TFakeServer proxy([&](TFakeConn& c) { ServeHttp(c, false, cert, seen, [](size_t, const HttpRequestSeen&) {

@@ -2,6 +2,8 @@
 // by its exported names when its interface version is 2, refused with a
 // message otherwise. The stand-ins note every call they get.
 #include "crash/KrlMemCheck.h"
+#include "crash/KrlSettings.h"
+#include "crash/KrlThreads.h"
 #include "crash/KrlTools.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +14,9 @@
 #include <cfenv>
 #include <climits>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -142,7 +146,7 @@ TEST_F(KrlMemCheck, VersionTwoTakesEveryRequestWithItsValues)
         "HideLeakPtr " + Pointer(&block),
         "HideLeakPtr " + Pointer(reinterpret_cast<const void*>(7)),
         "StartLeakChecking 1234 0 manager 350",
-        "CalibrateLeakChecking 1234 array 0 copy apart allocators none strings 4",
+        "CalibrateLeakChecking 1234 array 0 copy apart allocators none strings 4 heap",
         "StartDebugMm 1234 manager 1 8 4 0",
         "StartDebugMm 1234 manager 0 8 4 0",
         "UnloadLeakModule 1234",
@@ -193,4 +197,43 @@ TEST_F(KrlMemCheck, IsLookedForOncePerProcess)
     EXPECT_EQ(Count(StandInLog("2"), "HideLeakPtr"), 2);
     EXPECT_TRUE(StandInLog("1").empty());
     EXPECT_TRUE(fMessages.empty());
+}
+
+// The library's own long-lived blocks and handles are announced as they are
+// made: packed texts, settings objects, the thread registry's handles.
+TEST_F(KrlMemCheck, TheLibrarysOwnBlocksAndHandlesAreExcluded)
+{
+    Install("2");
+    const TPackedText name = PackDualText(u"worker");
+    const TPackedText ansi = PackAnsiText("worker");
+    const auto settings = std::make_shared<TIKXSettings>(0, false);
+    std::string log = StandInLog("2");
+    EXPECT_EQ(Count(log, "GetApiVersion"), 1);
+    EXPECT_EQ(Count(log, "HideLeakPtr " + Pointer(name.get()) + "\n"), 1) << log;
+    EXPECT_EQ(Count(log, "HideLeakPtr " + Pointer(ansi.get()) + "\n"), 1) << log;
+    EXPECT_EQ(Count(log, "HideLeakPtr " + Pointer(settings.get()) + "\n"), 1) << log;
+
+    // A thread entered in the registry: its handle (a descriptor) is announced.
+    AttachThreadRegistry();
+    const int before = Count(StandInLog("2"), "HideLeakPtr");
+    std::thread([] { StoreThreadInfo(CurrentThreadId(), -1, u"probe", {}, 0, 0); }).join();
+    log = StandInLog("2");
+    DetachThreadRegistry();
+    // The name packed and the handle.
+    EXPECT_EQ(Count(log, "HideLeakPtr"), before + 2) << log;
+    EXPECT_TRUE(fMessages.empty());
+}
+
+// A library of another version first on the search path: one message, at
+// the first request the library makes, however many follow.
+TEST_F(KrlMemCheck, AnotherVersionFirstOnTheSearchPathBringsOneMessageAtTheFirstRequest)
+{
+    Install("1");
+    EXPECT_TRUE(PackDualText(u"first"));
+    ASSERT_EQ(fMessages.size(), 1u);
+    EXPECT_EQ(fMessages[0].second, "libKrellix32.so has the wrong version.");
+    PackDualText(u"second");
+    TIKXSettings settings(0, false);
+    EXPECT_EQ(fMessages.size(), 1u);
+    EXPECT_EQ(StandInLog("1"), "GetApiVersion\n");
 }

@@ -3,16 +3,20 @@
 // growth, inserts and deletes at any index, own items added to themselves, whole
 // arrays copied into themselves or the other, sorting by comparers that answer
 // the extremes or at random, sorted search and insertion, ordered indexes, and
-// the binary and JSON forms read back.
+// the binary and JSON forms read back. A third pair holds array documents as
+// variants: the arrays copied whole, in part and item by item, and the documents
+// then changed through either array, checked against what a variant copy shares.
 #include "FuzzOperations.h"
 #include "FuzzSupport.h"
 
+#include "utility/DocVariant.h"
 #include "utility/DynArray.h"
 #include "utility/Utf8.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -514,13 +518,211 @@ void Run(TFuzzOperations& ops)
     }
 }
 
+// ---- arrays of documents: items copied as variants
+
+// An array document of numbers: with dvoValueCopiedByReference a copy shares its
+// value array, which a change of length makes private first (a value replaced in
+// place shows through both); otherwise a copy has values of its own.
+struct TMDocItem {
+    bool fast = false;
+    std::shared_ptr<std::vector<int64_t>> values = std::make_shared<std::vector<int64_t>>();
+};
+
+TMDocItem CopyItem(const TMDocItem& d)
+{
+    TMDocItem c = d;
+    if (!d.fast)
+        c.values = std::make_shared<std::vector<int64_t>>(*d.values);
+    return c;
+}
+
+void OwnItemValues(TMDocItem& d)
+{
+    if (d.values.use_count() > 1)
+        d.values = std::make_shared<std::vector<int64_t>>(*d.values);
+}
+
+std::string ItemJSON(const TMDocItem& d)
+{
+    if (d.values->empty())
+        return "[]";
+    std::string s = "[";
+    for (size_t i = 0; i < d.values->size(); ++i)
+        s += (i ? "," : "") + std::to_string((*d.values)[i]);
+    return s + "]";
+}
+
+std::vector<TMDocItem> CopyItems(const std::vector<TMDocItem>& items)
+{
+    std::vector<TMDocItem> c;
+    for (const TMDocItem& d : items)
+        c.push_back(CopyItem(d));
+    return c;
+}
+
+struct TDocSide {
+    std::vector<TVariant> store;
+    int count = 0;
+    TDynArray<TVariant> array;
+    std::vector<TMDocItem> model;
+    explicit TDocSide(bool ext) : array(store, ext ? &count : nullptr) {}
+};
+
+void CheckDocs(TDocSide& s, const char* where)
+{
+    if (s.array.Count() != int(s.model.size()))
+        FuzzFail(where);
+    for (size_t i = 0; i < s.model.size(); ++i) {
+        const TDocVariantData* d = s.store[i].DocPtr();
+        if (!d || d->Count() != int(s.model[i].values->size()))
+            FuzzFail(where);
+        const std::string json = d->Kind() == TDocVariantKind::dvUndefined ? "[]" : d->ToJSON();
+        if (json != ItemJSON(s.model[i]))
+            FuzzFail(where);
+    }
+}
+
+void DocStep(TFuzzOperations& ops, TDocSide& s, TDocSide& other)
+{
+    auto& a = s.array;
+    auto& m = s.model;
+    const int n = a.Count();
+    unsigned op = ops.Operation(12);
+    // Appending an array to itself doubles it: past some size, deletes instead.
+    if (n > 300 && op == 5)
+        op = 7;
+    switch (op) {
+    case 0: { // a new document item
+        TMDocItem d;
+        d.fast = ops.Bool();
+        for (int k = int(ops.Range(0, 3)); k > 0; --k)
+            d.values->push_back(ops.Range(-9, 9));
+        TDocVariantData doc;
+        doc.Init(d.fast ? JSON_OPTIONS_FAST : dvoReturnNullForUnknownProperty, TDocVariantKind::dvArray);
+        for (int64_t v : *d.values)
+            doc.AddItem(TVariant::Int64(v));
+        a.Add(TVariant::Doc(std::move(doc)));
+        m.push_back(d);
+        break;
+    }
+    case 1: { // an item of either array added again (a copy)
+        const TDocSide& from = ops.Bool() ? s : other;
+        if (from.model.empty())
+            break;
+        const int i = int(ops.Range(0, int64_t(from.model.size()) - 1));
+        const TMDocItem copy = CopyItem(from.model[size_t(i)]);
+        a.Add(from.store[size_t(i)]);
+        m.push_back(copy);
+        break;
+    }
+    case 2: { // the other array (or itself) copied over this one
+        const bool self = ops.Bool();
+        a.Copy(self ? a : other.array);
+        if (!self)
+            m = CopyItems(other.model);
+        break;
+    }
+    case 3: { // from a raw vector: the other's items
+        const int c = int(ops.Count(8));
+        std::vector<TMDocItem> source = other.model;
+        std::vector<TVariant> raw(other.store.begin(), other.store.begin() + other.array.Count());
+        a.CopyFrom(raw, c);
+        source.resize(c < 0 ? source.size() : std::min(size_t(c), source.size()));
+        m = CopyItems(source);
+        break;
+    }
+    case 4: { // the array copied out into a caller's vector, then that vector taken as the other's storage
+        std::vector<TVariant> out;
+        a.CopyTo(out);
+        other.array.CopyFrom(out, -1);
+        other.model = CopyItems(CopyItems(m));
+        break;
+    }
+    case 5: { // another wrapper appended
+        const bool self = ops.Bool();
+        const std::vector<TMDocItem> source = self ? m : other.model;
+        a.AddDynArray(self ? a : other.array, 0, -1);
+        for (const TMDocItem& d : source)
+            m.push_back(CopyItem(d));
+        break;
+    }
+    case 6: { // a slice into a caller's vector, edited there
+        std::vector<TVariant> dest;
+        a.Slice(dest, n, 0);
+        for (TVariant& v : dest)
+            if (TDocVariantData* d = v.DocPtr())
+                d->AddItem(TVariant::Int64(7));
+        break;
+    }
+    case 7: { // delete
+        const int i = ops.Index(n);
+        if (a.Delete(i) != (unsigned(i) < unsigned(n)))
+            FuzzFail("Delete answered wrong");
+        if (unsigned(i) < unsigned(n))
+            m.erase(m.begin() + i);
+        break;
+    }
+    case 8: { // a document item grows
+        if (n == 0)
+            break;
+        const int i = int(ops.Range(0, n - 1));
+        const int64_t v = ops.Range(-9, 9);
+        s.store[size_t(i)].DocPtr()->AddItem(TVariant::Int64(v));
+        OwnItemValues(m[size_t(i)]);
+        m[size_t(i)].values->push_back(v);
+        break;
+    }
+    case 9: { // a document item loses its first value
+        if (n == 0)
+            break;
+        const int i = int(ops.Range(0, n - 1));
+        const bool had = !m[size_t(i)].values->empty();
+        if (s.store[size_t(i)].DocPtr()->Delete(0) != had)
+            FuzzFail("a document item's Delete answered wrong");
+        if (had) {
+            OwnItemValues(m[size_t(i)]);
+            m[size_t(i)].values->erase(m[size_t(i)].values->begin());
+        }
+        break;
+    }
+    case 10: { // a value of a document item replaced in place
+        if (n == 0 || m[0].values->empty())
+            break;
+        const int i = int(ops.Range(0, n - 1));
+        if (m[size_t(i)].values->empty())
+            break;
+        const int64_t v = ops.Range(-9, 9);
+        s.store[size_t(i)].DocPtr()->SetValues(0, TVariant::Int64(v));
+        (*m[size_t(i)].values)[0] = v;
+        break;
+    }
+    default: // reversed
+        a.Reverse();
+        std::reverse(m.begin(), m.end());
+    }
+}
+
+void RunDocs(TFuzzOperations& ops)
+{
+    TDocSide x(true), y(false);
+    for (int step = 0; step < 300 && !ops.Done(); ++step) {
+        const bool first = ops.Bool();
+        DocStep(ops, first ? x : y, first ? y : x);
+        CheckDocs(x, "an array of documents with an external count disagrees with its model");
+        CheckDocs(y, "an array of documents disagrees with its model");
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     TFuzzOperations ops(data, size);
-    if (ops.Bool())
+    const std::uint8_t kind = ops.Byte();
+    if (kind & 1)
         Run<int32_t>(ops);
+    else if (kind & 2)
+        RunDocs(ops);
     else
         Run<std::string>(ops);
     return 0;

@@ -94,7 +94,9 @@ void HashedStep(TFuzzOperations& ops, THashedSide& h)
     if (ops.Byte() % 16 == 0)
         h.throwAfter = int(ops.Range(0, 40));
     const std::vector<std::string> before = m;
-    const unsigned op = ops.Operation(13);
+    // 0xEE: the copy of the hasher (the other operations keep their codes).
+    const std::uint8_t opByte = ops.Byte();
+    const unsigned op = opByte == 0xEE ? 12 : opByte % 13 == 12 ? 13 : opByte % 13;
     if (std::getenv("FUZZ_TRACE"))
         std::fprintf(stderr, "hashed op %u [%s] n %d throw %d mode %d\n", op, v.c_str(), n, h.throwAfter, h.hashMode);
     try {
@@ -197,6 +199,33 @@ void HashedStep(TFuzzOperations& ops, THashedSide& h)
         case 11:
             h.hashed.Clear();
             break;
+        case 12: { // a copy of the hasher over the same array: items added and removed
+            // through it; its table follows, the first one's is stale (a change behind
+            // its back) until built again
+            h.throwAfter = -1;
+            TDynArrayHashed<std::string> twin = h.hashed;
+            for (int k = int(ops.Range(1, 4)); k > 0; --k) {
+                const std::string t = ops.Text(4);
+                const int at = h.Find(t);
+                if (ops.Bool()) {
+                    const int i = twin.FindHashedUpdate(t, true);
+                    if (at >= 0 ? i != at : i != int(m.size()))
+                        FuzzFail("a copy of the hasher added at another index");
+                    if (at < 0)
+                        m.push_back(t);
+                } else {
+                    if (twin.FindHashedRemove(t) != at)
+                        FuzzFail("a copy of the hasher removed another item");
+                    if (at >= 0)
+                        m.erase(m.begin() + at);
+                }
+            }
+            for (int k = 0; k < int(m.size()); ++k)
+                if (twin.FindHashed(m[size_t(k)]) != k)
+                    FuzzFail("a copy of the hasher does not find its own items");
+            h.hashed.ReHash(true);
+            break;
+        }
         default: {
             const int i = ops.Index(n);
             const uint32_t hash = h.hashed.HashOfIndex(i);

@@ -2,13 +2,15 @@
 // send them through the library's forms and codecs, each checked to come back
 // the same: records in their binary form and as JSON (also an array of them),
 // the LZ codec with its triggers, Base64 through the writer, hexadecimal and
-// variable-length integers and texts; sizes of 0, 1 and the limits.
+// variable-length integers and texts; sizes of 0, 1 and the limits. A record
+// holding a document is copied and the document changed through the copy.
 // With FUZZ_TRACE set in the environment a failing Base64 round trip is printed.
 #include "FuzzOperations.h"
 #include "FuzzRecordType.h"
 #include "FuzzSupport.h"
 
 #include "utility/Compression.h"
+#include "utility/DocVariant.h"
 #include "utility/DynArray.h"
 #include "utility/HexBase64.h"
 #include "utility/LzCodec.h"
@@ -17,6 +19,7 @@
 #include "utility/TextStreams.h"
 #include "utility/TextWriter.h"
 #include "utility/Utf8.h"
+#include "utility/Variant.h"
 #include "utility/VarInt.h"
 
 #include <climits>
@@ -78,7 +81,7 @@ void Fill(TFuzzOperations& ops, TRecord& r)
 void Step(TFuzzOperations& ops, std::vector<TRecord>& records)
 {
     const auto& type = fuzzrecord::RecordType();
-    switch (ops.Operation(8)) {
+    switch (ops.Operation(9)) {
     case 0: { // a record built and added
         TRecord r;
         Fill(ops, r);
@@ -179,6 +182,40 @@ void Step(TFuzzOperations& ops, std::vector<TRecord>& records)
         std::string back(bytes.size(), '\0');
         if (!HexToBin(hex.c_str(), back.data(), int(bytes.size())) || back != bytes)
             FuzzFail("hexadecimal did not give the bytes back");
+        break;
+    }
+    case 8: { // a record holding a document copied, the document then changed through the copy
+        TRecord r;
+        Fill(ops, r);
+        const bool fast = ops.Bool();
+        if (!ParseJSONToVariant(R"({"a":[1,2],"b":"x"})", r.V, fast ? JSON_OPTIONS_FAST : 0))
+            FuzzFail("a document did not read");
+        TRecord copy = r;
+        // What the original holds afterwards: a fast document's copy shares its
+        // arrays, so a value replaced in place shows (a nested document changed
+        // included); a change of its own length never does.
+        std::string expect = R"({"a":[1,2],"b":"x"})";
+        TDocVariantData& doc = *copy.V.DocPtr();
+        switch (ops.Byte() % 5) {
+        case 0: doc.Delete(0); break;
+        case 1: doc.AddValue("c", TVariant::Integer(3)); break;
+        case 2:
+            doc.SetValues(1, TVariant::UTF8("y"));
+            if (fast)
+                expect = R"({"a":[1,2],"b":"y"})";
+            break;
+        case 3:
+            doc.VValue[0].DocPtr()->SetValues(0, TVariant::Integer(9));
+            if (fast)
+                expect = R"({"a":[9,2],"b":"x"})";
+            break;
+        default: // the nested document is a value of the shared array: changed in place
+            doc.VValue[0].DocPtr()->AddItem(TVariant::Integer(4));
+            if (fast)
+                expect = R"({"a":[1,2,4],"b":"x"})";
+        }
+        if (VariantToJSONText(r.V) != expect)
+            FuzzFail("a change through a copy of a record reached the original otherwise than its document shares");
         break;
     }
     default: { // variable-length integers and texts, cut anywhere

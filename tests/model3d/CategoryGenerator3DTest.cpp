@@ -302,6 +302,18 @@ TEST(CategoryShapes, RefusedInputChangesNothing)
         {"flat volume", [] { AddVolume(Box(0, 0, 0.5, 1, 1, 0.5), 2); }, {.Volumes8 = true}, {},
          LoadUIText(2902) + "1" + LoadUIText(2903)},
         {"node list with a blank", [] {}, {.NodeList = true}, "1, 3", LoadUIText(791)},
+        // The body is 1 m along each axis: a corner lies from -1 to 2 m.
+        {"corner at 1e308", [] { AddVolume(Box(0, 0, 0, 1e308, 1, 1), 2); }, {.Volumes8 = true}, {},
+         LoadUIText(2902) + "1" + LoadUIText(2907).arg(2).arg("X", LoadUIText(3729).arg("1e+308", "-1", "2"))},
+        {"corner at -1e308", [] { AddVolume(Box(0, -1e308, 0, 1, 1, 1), 2); }, {.Volumes8 = true}, {},
+         LoadUIText(2902) + "1" + LoadUIText(2907).arg(1).arg("Y", LoadUIText(3729).arg("-1e+308", "-1", "2"))},
+        {"corner at 2147483648",
+         [] {
+             AddVolume(Box(0, 0, 0, 1, 1, 1), 3);
+             AddVolume(Box(0, 0, 0, 1, 1, 2147483648.0), 2);
+         },
+         {.Volumes8 = true}, {},
+         LoadUIText(2902) + "2" + LoadUIText(2907).arg(5).arg("Z", LoadUIText(3729).arg("2147483648", "-1", "2"))},
     };
     for (const Case& c : cases) {
         ResetAll();

@@ -8,9 +8,12 @@
 #include "platform/emf/EmfReader.h"
 #include "platform/emf/EmfWriter.h"
 
+#include <QColor>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPalette>
 #include <QRawFont>
 
 #include <gtest/gtest.h>
@@ -223,4 +226,51 @@ TEST(GdiPlusDraw, PartOfThePictureWithAttributes)
     const QImage plain = drawn(engine, nullptr);
     EXPECT_EQ(plain.pixel(160, 140), qRgb(0, 0, 0));
     EXPECT_EQ(plain.pixel(10, 10), qRgb(255, 255, 255));
+}
+
+// A brush of the system's window colour fills with the palette's window colour,
+// as the PDF of the same recording does.
+TEST(GdiPlusDraw, SystemColourBrushTakesThePaletteColour)
+{
+    emf::EmfWriter w(QSize(100, 60), 96);
+    w.selectObject(emf::StockObject | emf::NULL_PEN);
+    const std::uint32_t brush = w.newHandle();
+    w.createBrush(brush, emf::BS_SOLID, 0x80000005u); // the window colour
+    w.selectObject(brush);
+    w.box(emf::EMR_RECTANGLE, QRect(10, 10, 80, 40));
+    const emf::EmfReader file(w.finish());
+    QImage image(100, 60, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QPainter painter(&image);
+    DrawMetafileAntiAliased(painter, file, image.rect(), true, false);
+    painter.end();
+    const QColor window = QGuiApplication::palette().color(QPalette::Active, QPalette::Base);
+    ASSERT_NE(window.rgb(), QColor(Qt::black).rgb());
+    EXPECT_EQ(QColor(image.pixel(50, 30)).name(), window.name());
+    EXPECT_EQ(QColor(image.pixel(2, 2)).name(), QColor(Qt::red).name());
+}
+
+// A background colour without a background mode leaves the text box unfilled.
+TEST(GdiPlusDraw, BackgroundColourAloneFillsNoTextBox)
+{
+    emf::EmfWriter w(QSize(300, 80), 96);
+    emf::LogFont lf;
+    lf.height = -28;
+    lf.weight = 400;
+    lf.faceName = QStringLiteral("Liberation Sans");
+    const std::uint32_t font = w.newHandle();
+    w.createFont(font, lf);
+    w.selectObject(font);
+    w.setValue(emf::EMR_SETBKCOLOR, emf::ColorRef(255, 0, 0));
+    w.text(QPoint(10, 20), QStringLiteral("Text"), {}, QRect(0, 0, 300, 80), emf::GM_COMPATIBLE);
+    const QImage image = DrawnSmoothed(w.finish(), false);
+    int red = 0, dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c(image.pixel(x, y));
+            red += c.red() > 200 && c.green() < 80 && c.blue() < 80;
+            dark += qGray(c.rgb()) < 100;
+        }
+    EXPECT_GT(dark, 50); // the text itself is drawn
+    EXPECT_EQ(red, 0);
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <functional>
 
 using namespace qpdf;
@@ -142,6 +144,24 @@ TEST(PdfCanvas, TextStateRangesAndPageSize)
     EXPECT_EQ(page->HorizontalScaling(), 10);
     p.c().SetHorizontalScaling(500);
     EXPECT_EQ(page->HorizontalScaling(), 300);
+    // Values that are not finite are out of every range: refused, nothing written,
+    // the old value kept.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::string before = p.Out();
+    for (const double bad : {nan, inf, -inf}) {
+        EXPECT_THROW(p.c().SetCharSpace(bad), EPdfInvalidValue);
+        EXPECT_THROW(p.c().SetWordSpace(bad), EPdfInvalidValue);
+        EXPECT_THROW(p.c().SetLeading(bad), EPdfInvalidValue);
+        EXPECT_THROW(p.c().SetHorizontalScaling(bad), EPdfInvalidValue);
+        EXPECT_THROW(page->SetFontSize(bad), EPdfInvalidValue);
+    }
+    EXPECT_EQ(p.Out(), before);
+    EXPECT_EQ(page->CharSpace(), 0);
+    EXPECT_EQ(page->WordSpace(), 0);
+    EXPECT_EQ(page->Leading(), 0);
+    EXPECT_EQ(page->HorizontalScaling(), 300);
+    EXPECT_EQ(page->FontSize(), 2000);
     // a size out of range writes no font operator
     EXPECT_THROW(p.c().SetFont("Helvetica", 2001, 0), EPdfInvalidValue);
     EXPECT_EQ(p.Out().find("Tf"), std::string::npos);

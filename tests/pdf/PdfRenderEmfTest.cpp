@@ -307,11 +307,13 @@ TEST(PdfRenderEmf, MappingModesAgreeWithThePlayer)
         {"twips", MM_TWIPS, 1440, -1440, "0 842 m\n72 770 l\n"},
         // window 1000 x 1000 onto a viewport 500 x -250: a quarter on both axes
         {"isotropic", MM_ISOTROPIC, 400, -400, "0 842 m\n75 767 l\n"},
+        // without extents of its own the isotropic mode maps as the metric one
+        {"isotropic, no extents", MM_ISOTROPIC, 254, -254, "0 842 m\n72 770 l\n"},
     };
     for (const Case& c : cases) {
         const std::string out = Render([&](EmfWriter& w) {
             w.setValue(EMR_SETMAPMODE, c.mode);
-            if (c.mode == MM_ISOTROPIC) {
+            if (c.mode == MM_ISOTROPIC && std::string_view(c.what) == "isotropic") {
                 w.record(EMR_SETWINDOWEXTEX, Ops().pt(1000, 1000).b);
                 w.record(EMR_SETVIEWPORTEXTEX, Ops().pt(500, -250).b);
             }

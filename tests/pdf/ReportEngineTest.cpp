@@ -8,6 +8,7 @@
 #include "platform/emf/EmfPlayer.h"
 #include "platform/emf/EmfReader.h"
 #include "platform/emf/EmfWriter.h"
+#include "utility/Persistent.h" // EConvertError
 
 #include <QImage>
 #include <QPainter>
@@ -546,4 +547,22 @@ TEST(ReportEngine, WritingWithoutAnOpenDocumentIsAnError)
         EXPECT_EQ(finished.PageCount(), 1) << w.name;
         EXPECT_EQ(finished.GetMetaFileForPage(0), page) << w.name;
     }
+}
+
+// Formatted text follows the run-time library's Format: "%%", widths, indices.
+TEST(ReportEngine, FormattedText)
+{
+    TGDIPages pages;
+    pages.BeginDoc();
+    pages.SetFontSize(10);
+    pages.DrawTextFmt(QStringLiteral("%s is 100%% done"), {"Job"});
+    pages.DrawTextFmt(QStringLiteral("[%5d] [%d] [%s]"), {42, -7, "x"});
+    pages.DrawTextFmt(QStringLiteral("%1:s %0:s %s %2:.2f %x"), {"a", "b", 2.5, 255});
+    EXPECT_THROW(pages.DrawTextFmt(QStringLiteral("%d"), {"text"}), qul::EConvertError);
+    pages.EndDoc();
+    const std::vector<TTextRun> runs = PageTextRuns(pages, 0);
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(runs[0].Text, QStringLiteral("Job is 100% done"));
+    EXPECT_EQ(runs[1].Text, QStringLiteral("[   42] [-7] [x]"));
+    EXPECT_EQ(runs[2].Text, QStringLiteral("b a b 2.50 FF"));
 }

@@ -3,17 +3,23 @@
 #include "NumberTextCases.h"
 #include "PipeWatchdog.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <optional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 TEST(RegistryIni, MissingValuesGiveTheirDefaults)
 {
@@ -78,6 +84,28 @@ TEST(RegistryIni, ValueOfTheWrongKindReadsAsDefault)
     EXPECT_EQ(reg.ReadFloat(QStringLiteral("S"), QStringLiteral("V"), 1.25), 1.25);
     EXPECT_EQ(reg.ReadInteger(QStringLiteral("F"), QStringLiteral("V"), 3), 3);
     EXPECT_EQ(reg.ReadString(QStringLiteral("F"), QStringLiteral("V"), QStringLiteral("d")), QStringLiteral("d"));
+}
+
+// Eight stored bytes that are no finite number read as the default.
+TEST(RegistryIni, NonFiniteRealsReadAsDefault)
+{
+    // Little-endian bit patterns: quiet NaN, NaN with a payload, +inf, -inf.
+    const std::uint64_t patterns[] = {0x7FF8000000000000u, 0x7FF0000000000001u, 0xFFF8000000000000u,
+                                      0x7FF0000000000000u, 0xFFF0000000000000u};
+    TRegistryIni reg(QStringLiteral("Calidrex.Instel"));
+    for (const std::uint64_t bits : patterns) {
+        QByteArray bytes(8, 0);
+        for (int i = 0; i < 8; ++i)
+            bytes[i] = char((bits >> (8 * i)) & 0xFF);
+        ASSERT_TRUE(reg.WriteBinary(QStringLiteral("F"), QStringLiteral("V"), bytes));
+        EXPECT_EQ(reg.ReadFloat(QStringLiteral("F"), QStringLiteral("V"), 2.25), 2.25) << std::hex << bits;
+    }
+    // The largest finite value is still a number.
+    QByteArray largest(8, char(0xFF));
+    largest[6] = char(0xEF);
+    largest[7] = char(0x7F);
+    ASSERT_TRUE(reg.WriteBinary(QStringLiteral("F"), QStringLiteral("V"), largest));
+    EXPECT_EQ(reg.ReadFloat(QStringLiteral("F"), QStringLiteral("V"), 2.25), std::numeric_limits<double>::max());
 }
 
 TEST(RegistryIni, KeyPathsNestPerLevel)
@@ -236,6 +264,185 @@ TEST(RegistryIni, AValueAndASubKeyOfOneNameStayApart)
         }
     }
     QFile::remove(file);
+}
+
+// The settings file a link (or a second name) of a file that holds no
+// settings: the file is never written, the write answers that it did not
+// reach it, the value is kept for the run, and the user is told once which
+// file and why. A link to settings (or to an empty file) is written through.
+TEST(RegistryIni, SettingsFileThatLeadsToAnotherKindOfFileIsNeverWritten)
+{
+    const QString file = TRegistryIni::FileName();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case {
+        const char* what;
+        const char* name;
+        QByteArray bytes;
+        bool hardLink;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"a job", "wall.Calidrex", "WindowsversieBeideZijden\r\n\r\n6\r\n0\r\n1\r\n", false, true},
+        {"a job, second name", "hard.Calidrex", "WindowsversieBeideZijden\r\n\r\n6\r\n", true, true},
+        {"material properties", "beton.TempData",
+         "Calidrex material properties for a certain material\r\nBeton\r\nSpecific mass\r\n", false, true},
+        {"a report", "wall.TMU", "{\\rtf1\\ansi{\\fonttbl}\r\nA=1\r\n}", false, true},
+        {"notes", "notes.txt", "\r\nmy notes = none\r\n", false, false},
+        {"plain notes", "plain.txt", "shopping list\r\n[milk]\r\n", false, true},
+        {"binary", "picture.png", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), false, true},
+        {"settings", "mine.ini", "; mine\r\n[Calidrex.Instel]\r\nA\\A=1\r\n", false, false},
+        {"an empty file", "empty.ini", "", false, false},
+    };
+    QStringList told;
+    TRegistryIni::SetFileNotice([&](const QString& f, const QString& why) { told += f + QLatin1Char('|') + why; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        told.clear();
+        QFile::remove(file);
+        const QString target = dir.filePath(QLatin1String(c.name));
+        {
+            QFile f(target);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_EQ(f.write(c.bytes), c.bytes.size());
+        }
+        if (c.hardLink)
+            ASSERT_EQ(::link(QFile::encodeName(target).constData(), QFile::encodeName(file).constData()), 0);
+        else
+            ASSERT_TRUE(QFile::link(target, file));
+        const QString value = QStringLiteral("v-%1").arg(QLatin1String(c.name));
+        {
+            TRegistryIni reg(QStringLiteral("Calidrex.Instel"));
+            EXPECT_EQ(reg.WriteString(QStringLiteral("Dimensie"), QStringLiteral("Dimensie"), value), !c.refused);
+            EXPECT_EQ(reg.Failed(), c.refused);
+            EXPECT_EQ(reg.WriteBool(QStringLiteral("TaalInstelling"), QStringLiteral("TaalInstelling"), true), !c.refused);
+        }
+        // Kept for the run either way.
+        const TRegistryIni after(QStringLiteral("Calidrex.Instel"));
+        EXPECT_EQ(after.ReadString(QStringLiteral("Dimensie"), QStringLiteral("Dimensie"), {}), value);
+        EXPECT_EQ(after.ReadBool(QStringLiteral("TaalInstelling"), QStringLiteral("TaalInstelling"), false), true);
+        QFile t(target);
+        ASSERT_TRUE(t.open(QIODevice::ReadOnly));
+        const QByteArray now = t.readAll();
+        if (c.refused) {
+            EXPECT_EQ(now, c.bytes) << "the file behind the settings name was written";
+            ASSERT_EQ(told.size(), 1) << told.join(QLatin1Char('\n')).toStdString();
+            EXPECT_TRUE(told[0].startsWith(file + QLatin1Char('|'))) << told[0].toStdString();
+            // The file it is: the link's target, or the settings file itself.
+            EXPECT_TRUE(told[0].contains(c.hardLink ? file : QFileInfo(target).canonicalFilePath()))
+                << told[0].toStdString();
+        } else {
+            EXPECT_TRUE(now.contains("v-")) << "not written through: " << now.toStdString();
+            EXPECT_TRUE(QFileInfo(file).isSymLink());
+            EXPECT_TRUE(told.isEmpty()) << told.join(QLatin1Char('\n')).toStdString();
+        }
+        QFile::remove(file);
+    }
+    TRegistryIni::SetFileNotice(nullptr);
+}
+
+TEST(RegistryIni, WhatReadsAsASettingsFile)
+{
+    struct Case {
+        QByteArray bytes;
+        bool settings;
+    };
+    const Case cases[] = {
+        {"", true},
+        {"\r\n  \r\n", true},
+        {"[General]\r\nA=1\r\n", true},
+        {"; comment\r\n# other\r\nkey=value\r\n", true},
+        {"[Calidrex.Instel\r\nx\r\n", true}, // a damaged settings file stays one
+        {"WindowsversieBeideZijden\r\n", false},
+        {"=value\r\n", false},
+        {"{\\rtf1 A=1}", false},
+        {QByteArray("[General]\r\nA=\0\r\n", 15), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TRegistryIni::ReadsAsSettings(c.bytes), c.settings) << c.bytes.toStdString();
+}
+
+// A settings file far larger than settings take would hold every start for
+// seconds: it is refused unread and left as it is, and the user is told once.
+TEST(RegistryIni, SettingsFilePastTheLimitIsNeitherReadNorWritten)
+{
+    const QString file = TRegistryIni::FileName();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+    QByteArray bytes = "[Calidrex.Instel]\nA\\A=stored\n";
+    while (bytes.size() <= TRegistryIni::MaxFileBytes)
+        bytes += "Filler\\Value" + QByteArray::number(bytes.size()) + "=0123456789012345678901234567890123456789\n";
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+    QStringList told;
+    TRegistryIni::SetFileNotice([&](const QString& f, const QString& why) { told += f + QLatin1Char('|') + why; });
+    {
+        TRegistryIni reg(QStringLiteral("Calidrex.Instel"));
+        EXPECT_EQ(reg.ReadString(QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("default")),
+                  QStringLiteral("default"));
+        EXPECT_FALSE(reg.WriteString(QStringLiteral("B"), QStringLiteral("B"), QStringLiteral("kept")));
+        EXPECT_EQ(reg.ReadString(QStringLiteral("B"), QStringLiteral("B"), {}), QStringLiteral("kept"));
+    }
+    TRegistryIni::SetFileNotice(nullptr);
+    ASSERT_EQ(told.size(), 1) << told.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(told[0].startsWith(file + QLatin1Char('|'))) << told[0].toStdString();
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), bytes) << "the large file was written";
+    f.close();
+    QFile::remove(file);
+}
+
+// A settings file that is read-only, or another user's (written, it would
+// become this user's), is read but never written: the value written is kept
+// for the run, the user told once. Also for root, who could write over both.
+TEST(RegistryIni, SettingsFileThatIsReadOnlyOrAnotherUsersIsReadNotWritten)
+{
+    const QString file = TRegistryIni::FileName();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+    struct Case {
+        const char* what;
+        bool otherUser;
+    };
+    for (const Case& c : {Case{"read-only", false}, Case{"another user's", true}}) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(file);
+        const QByteArray bytes = QByteArray("[Calidrex.Instel]\nA\\A=") + c.what + "\n";
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_EQ(f.write(bytes), bytes.size());
+        }
+        const QByteArray name = QFile::encodeName(file);
+        if (c.otherUser) {
+            if (::geteuid() != 0)
+                continue; // only root gives a file away
+            ASSERT_EQ(::chown(name.constData(), 65534, 65534), 0);
+        } else {
+            ASSERT_EQ(::chmod(name.constData(), 0444), 0);
+        }
+        QStringList told;
+        TRegistryIni::SetFileNotice([&](const QString& f, const QString& why) { told += f + QLatin1Char('|') + why; });
+        {
+            TRegistryIni reg(QStringLiteral("Calidrex.Instel"));
+            EXPECT_EQ(reg.ReadString(QStringLiteral("A"), QStringLiteral("A"), {}), QLatin1String(c.what));
+            EXPECT_FALSE(reg.WriteString(QStringLiteral("B"), QStringLiteral("B"), QStringLiteral("kept")));
+        }
+        const TRegistryIni after(QStringLiteral("Calidrex.Instel"));
+        EXPECT_EQ(after.ReadString(QStringLiteral("B"), QStringLiteral("B"), {}), QStringLiteral("kept"));
+        TRegistryIni::SetFileNotice(nullptr);
+        ASSERT_EQ(told.size(), 1) << told.join(QLatin1Char('\n')).toStdString();
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), bytes) << "written";
+        struct stat st {};
+        ASSERT_EQ(::stat(name.constData(), &st), 0);
+        EXPECT_EQ(st.st_uid, c.otherUser ? 65534u : ::geteuid());
+        QFile::remove(file);
+    }
 }
 
 TEST(RegistryIni, IntegerTextsAreReadOnlyWhenTheyFit)

@@ -1,7 +1,9 @@
 #include "EditorTestSupport.h"
+#include "ClosedFolder.h"
 #include "MessageRecorder.h"
 #include "NoFileGrowth.h"
 #include "app/CalidrexDecla.h"
+#include "app/JobFileCommon.h"
 #include "app/ResourceLocalizer.h"
 #include "app/Settings.h"
 #include "report_editor/EditorRuler.h"
@@ -18,6 +20,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPointer>
@@ -26,6 +29,7 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -308,6 +312,34 @@ TEST_F(EditorTest, FailedSaveTellsTheSystemsReason)
     EXPECT_EQ(ReadBytes(path), QByteArray("old text\r\n"));
     EXPECT_TRUE(form->RichEdit1->document()->isModified());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("full.txt")});
+}
+
+// Save As into a folder that takes no new file: the message names the folder
+// and says that another folder is needed, as the job's save does; nothing is
+// written and the text stays changed.
+TEST_F(EditorTest, SaveAsIntoAFolderThatCannotBeWrittenAsksForAnotherFolder)
+{
+    const QString folder = Path(QStringLiteral("closed"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    TEditForm* form = EditorOnText(Path(QStringLiteral("report.TMU")), "Results\r\n");
+    form->RichEdit1->insertPlainText(QStringLiteral("new "));
+    const QString target = QDir(folder).filePath(QStringLiteral("rep.TMU"));
+    const ClosedFolder closed(folder);
+    if (!closed.Closed())
+        GTEST_SKIP() << "this process writes into any folder (root on a file system without immutable folders)";
+    const int why = ::access(QFile::encodeName(folder).constData(), W_OK) == 0 ? 0 : errno;
+    ASSERT_NE(why, 0);
+    ScriptedChooser chooser;
+    chooser.answers = {target};
+    messages.Clear();
+    EXPECT_FALSE(form->SchrijventekstbestandAls1Click());
+    ASSERT_EQ(messages.Count(), 1);
+    EXPECT_EQ(messages.messages[0].text, LoadUIText(JobText::FolderRefusesFile)
+                                             .arg(QDir::toNativeSeparators(folder),
+                                                  QString::fromLocal8Bit(std::strerror(why)),
+                                                  QDir::toNativeSeparators(target)));
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_TRUE(form->RichEdit1->document()->isModified());
 }
 
 TEST_F(EditorTest, FindAndReplace)

@@ -9,6 +9,7 @@
 #include "platform/richtext/RichTextPictures.h"
 #include "report_editor/RichPrint.h"
 
+#include <QByteArray>
 #include <QFontMetrics>
 #include <QPrinter>
 #include <QTextBlock>
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -308,4 +310,34 @@ TEST_F(RichPrintTest, MarginSettingsRoundTripAndMissingValuesReadAsDefaults)
     EXPECT_DOUBLE_EQ(r.MarginTop(), 40);
     EXPECT_DOUBLE_EQ(r.MarginLeft(), 31);
     EXPECT_TRUE(r.Portrait());
+}
+
+// A stored margin whose bytes are no finite number reads as the value in force,
+// and the bands in pixels stay whole numbers from it.
+TEST_F(RichPrintTest, NonFiniteStoredMarginsReadAsTheValueInForce)
+{
+    const auto stored = [](double v) {
+        QByteArray bytes(8, 0);
+        std::memcpy(bytes.data(), &v, 8);
+        return bytes;
+    };
+    {
+        TRegistryIni ini(QStringLiteral("RichPrint.Settings"));
+        ini.WriteInteger(QStringLiteral("Marges"), QStringLiteral("CodeMeasurement"), 1);
+        ini.WriteBinary(QStringLiteral("Marges"), QStringLiteral("MarginLeft"), stored(std::nan("")));
+        ini.WriteBinary(QStringLiteral("Marges"), QStringLiteral("MarginTop"), stored(INFINITY));
+        ini.WriteBinary(QStringLiteral("Marges"), QStringLiteral("MarginBottom"), stored(-INFINITY));
+        ini.WriteFloat(QStringLiteral("Marges"), QStringLiteral("MarginRight"), 24);
+    }
+    TRichPrinter p;
+    p.SetMarginLeft(21);
+    p.SetMarginTop(22);
+    p.SetMarginBottom(23);
+    p.ReadIniFile();
+    EXPECT_DOUBLE_EQ(p.MarginLeft(), 21);
+    EXPECT_DOUBLE_EQ(p.MarginTop(), 22);
+    EXPECT_DOUBLE_EQ(p.MarginBottom(), 23);
+    EXPECT_DOUBLE_EQ(p.MarginRight(), 24);
+    EXPECT_GT(p.LeftBand(), 0);
+    EXPECT_GT(p.TopBand(), 0);
 }

@@ -21,15 +21,20 @@
 #include "views3d/gui/CalidrexGeometrie3Dim.h"
 #include "TestEnvironment.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QFile>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMimeDatabase>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -38,6 +43,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTreeView>
 #include <QTemporaryDir>
 #include <QWindow>
 #include <QtTest/QTest>
@@ -533,4 +539,118 @@ TEST_F(Input3DRoad, GeneratorCellsNotTypedIntoKeepTheirDigits)
     ASSERT_TRUE(WaitFor([] { return GeneratieCategorien == nullptr; }));
     EXPECT_EQ(Model3D.LagenVorm.LaagsteWaarde[0], 0.123456);
     EXPECT_EQ(Model3D.LagenVorm.HoogsteWaarde[0], 0.7);
+}
+
+// The category generator keeps the state the user gave it: maximised, "Generate
+// all" shows the picture over it and leaves it maximised, round after round;
+// its texts are spelt right ("Active material category no.:").
+TEST_F(Input3DRoad, GeneratorMaximisedStaysMaximisedAfterGenerateAll)
+{
+    StartProgram({job});
+    if (DutchTexts)
+        Trigger(QStringLiteral("UitvoerNEDERLANDS1"));
+    TGeometrie3D* geometry = OpenGeometry();
+    ASSERT_TRUE(geometry);
+    TGeneratieCategorien* generator = OpenGenerator(geometry);
+    ASSERT_TRUE(generator);
+    EXPECT_EQ(generator->Label4->text().toStdString(), "Active material category no.:");
+    auto* frame = qobject_cast<QMdiSubWindow*>(generator->parentWidget());
+    ASSERT_TRUE(frame);
+    frame->showMaximized();
+    ASSERT_TRUE(WaitFor([frame] { return frame->isMaximized(); }));
+    Settle();
+
+    messages->Answer(mrNo);
+    generator->Edit1->setText(QStringLiteral("7"));
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        const TPlotGeometrie3D* before = PlotGeometrie3D;
+        Click(generator->BitBtn12, generator->BitBtn12->rect().center());
+        ASSERT_TRUE(WaitFor([before] { return PlotGeometrie3D != nullptr && PlotGeometrie3D != before &&
+                                              PlotGeometrie3D->Opened(); },
+                            60000));
+        Settle();
+        SaveShot(Screen(), QStringLiteral("input3d-generator-maximised-generate-all-%1").arg(round));
+        ASSERT_EQ(GeneratieCategorien, generator);
+        EXPECT_TRUE(frame->isMaximized()) << "the generator came back at " << frame->x() << ", " << frame->y() << ", "
+                                          << frame->width() << " x " << frame->height();
+        ExpectInFront(PlotGeometrie3D, "the picture");
+        auto* picture = qobject_cast<QMdiSubWindow*>(PlotGeometrie3D->parentWidget());
+        ASSERT_TRUE(picture);
+        EXPECT_FALSE(picture->isMaximized()) << "the picture hides the generator wholly";
+    }
+}
+
+namespace {
+
+// The description of a file's type in Dutch from the shared MIME database.
+QString DutchFileType(const QString& file)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Dutch, QLocale::Netherlands));
+    const QString comment = QMimeDatabase().mimeTypeForFile(file).comment();
+    QLocale::setDefault(before);
+    return comment;
+}
+
+} // namespace
+
+// In Dutch, the file dialog of the 3D picture's print to a file (the print
+// dialog's file button) lists the types of the files in Dutch.
+TEST_F(Input3DRoad, PicturePrintToFileDialogShowsFileTypesInDutch)
+{
+    const QString notes = dir.filePath(QStringLiteral("notes.txt"));
+    {
+        QFile f(notes);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    StartProgram({job});
+    if (!DutchTexts)
+        Trigger(QStringLiteral("UitvoerNEDERLANDS1"));
+    TGeometrie3D* geometry = OpenGeometry();
+    ASSERT_TRUE(geometry);
+    messages->Answer(mrNo);
+    geometry->ScrollBox1->ensureWidgetVisible(geometry->BitBtn4);
+    Click(geometry->BitBtn4, geometry->BitBtn4->rect().center());
+    ASSERT_TRUE(WaitFor([] { return PlotGeometrie3D != nullptr && PlotGeometrie3D->Opened(); }, 60000));
+    Settle();
+
+    QString shown;
+    OnNextModal([&](QWidget* print) {
+        auto* printers = print->findChild<QComboBox*>(QStringLiteral("printers"));
+        auto* browse = print->findChild<QAbstractButton*>(QStringLiteral("fileBrowser"));
+        if (printers && browse) {
+            for (int i = 0; i < printers->count(); ++i)
+                if (printers->itemText(i).contains(QStringLiteral("PDF")))
+                    printers->setCurrentIndex(i);
+            Settle();
+            OnNextModal([&](QWidget* chooser) {
+                auto* dialog = qobject_cast<QFileDialog*>(chooser);
+                if (!dialog)
+                    return;
+                dialog->setDirectory(dir.path());
+                dialog->setViewMode(QFileDialog::Detail);
+                const auto type = [dialog] {
+                    const auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+                    const QAbstractItemModel* model = view ? view->model() : nullptr;
+                    if (!model)
+                        return QString();
+                    for (int r = 0; r < model->rowCount(view->rootIndex()); ++r)
+                        if (model->index(r, 0, view->rootIndex()).data().toString() == QLatin1String("notes.txt"))
+                            return model->index(r, 2, view->rootIndex()).data().toString();
+                    return QString();
+                };
+                WaitFor([&] { return !type().isEmpty(); }, 10000);
+                shown = type();
+                SaveShot(Screen(), QStringLiteral("file-dialog-nl-3d-picture-print"));
+                dialog->reject();
+            });
+            browse->click();
+        }
+        static_cast<QDialog*>(print)->reject();
+    });
+    PlotGeometrie3D->PrintClick();
+    ASSERT_TRUE(WaitForNoModal());
+    EXPECT_EQ(shown.toStdString(), DutchFileType(notes).toStdString());
 }

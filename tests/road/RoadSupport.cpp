@@ -201,6 +201,10 @@ void RoadDisplay::Start()
     if (g_missing.isEmpty()) {
         setenv("DISPLAY", (":" + std::to_string(number)).c_str(), 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
+        // No session bus: without an address Qt's D-Bus library forks to
+        // start one, and under the address sanitizer the forked child can
+        // hang on the allocator's lock while the program waits for it.
+        setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
     } else {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }

@@ -9,7 +9,10 @@
 #include "app/ResourceLocalizer.h"
 #include "app/gui/PJWdwState.h"
 #include "app/gui/ScreenScaling.h"
+#include "app/gui/CalidrexVerwijderenBestandenVanLijst.h"
+#include "app/gui/DialogSupport.h"
 #include "app/gui/WerkbladInstellingen.h"
+#include "app/gui/WindowFrame.h"
 #include "platform/RegistryIni.h"
 #include "report_editor/CalidrexEditor.h"
 #include "report_editor/RichPreview.h"
@@ -26,6 +29,7 @@
 #include <QWidget>
 
 #include <cmath>
+#include <iostream>
 #include <memory>
 
 namespace {
@@ -154,6 +158,91 @@ TEST_F(WindowFrameRoad, RestoredDialogKeepsItsTitleBarWhereItWas)
             TRegistryIni reg(key);
             reg.WriteInteger(QString(), QStringLiteral("Left"), stored.x());
             reg.WriteInteger(QString(), QStringLiteral("Top"), stored.y());
+        }
+    }
+}
+
+// A separate window comes back where it was closed, however often it is opened
+// and closed, and whether it was closed maximised or not: the place stored
+// when it closes is the place it was restored to. (Where a restored window's
+// frame stands on the screen, RestoredDialogKeepsItsTitleBarWhereItWas shows.)
+// The saver's own road, at the scale of the screen the program starts on.
+class WindowPlaceRoad : public WindowFrameRoad {};
+
+TEST_F(WindowPlaceRoad, SeparateWindowsKeepTheirStoredPlaceRoundAfterRound)
+{
+    StartProgram();
+    form->RecentFiles[0] = job; // the list to clear up
+    form->MRUGDisplay();
+    const struct {
+        const char* name;
+        const char* command;
+        QWidget** instance;
+    } windows[] = {
+        {"VerwijderenBestandenLijst", "Wissenlijst1", reinterpret_cast<QWidget**>(&VerwijderenBestandenLijst)},
+        {"Werkblad", "Achtergrondwerkblad1", reinterpret_cast<QWidget**>(&Werkblad)},
+    };
+    const QPoint stored(299, 180);
+    for (const auto& window : windows) {
+        for (const bool maximised : {false, true}) {
+            SCOPED_TRACE(std::string(window.name) + (maximised ? ", closed maximised" : ", closed normal"));
+            QString key;
+            for (int round = 1; round <= 10; ++round) {
+                SCOPED_TRACE(round);
+                Trigger(QString::fromLatin1(window.command));
+                ASSERT_TRUE(WaitFor([&] { return *window.instance && (*window.instance)->isVisible(); }));
+                QPointer<QWidget> shown = *window.instance;
+                ASSERT_TRUE(shown->isWindow());
+                auto* saver = shown->findChild<TPJRegWdwState*>(QStringLiteral("PJRegWdwState1"));
+                ASSERT_TRUE(saver);
+                key = saver->SubKey();
+                // The user handles a window the window manager has framed and placed.
+                ASSERT_TRUE(WaitFor([&] { return shown && WindowFramed(shown) && !PendingFramePlace(shown); }));
+                // The X server shows the frame where the program put it (the
+                // window manager takes a moment to move it).
+                const auto agreed = [&] {
+                    return shown && (FrameOnScreen(shown->winId()).topLeft() - WindowFrameRect(shown).topLeft() * Scale())
+                                            .manhattanLength() <= (Scale() > 1 ? 2 : 0);
+                };
+                if (!WaitFor(agreed, 10000))
+                    std::cout << window.name << " round " << round << ": the frame stands at "
+                              << FrameOnScreen(shown->winId()).x() << ", " << FrameOnScreen(shown->winId()).y()
+                              << ", the program has it at " << WindowFrameRect(shown).x() << ", "
+                              << WindowFrameRect(shown).y() << std::endl;
+                Settle();
+                const QRect normal = FrameOnScreen(shown->winId());
+                if (maximised && round > 1) {
+                    shown->showMaximized();
+                    ASSERT_TRUE(WaitFor([&] { return shown && FrameOnScreen(shown->winId()) != normal; }))
+                        << "the window manager did not maximise the window";
+                    ASSERT_TRUE(WaitFor([&] { return shown && shown->isMaximized(); }));
+                    Settle();
+                    if (round == 2)
+                        SaveShot(Screen(), QStringLiteral("frame-maximised-") + QString::fromLatin1(window.name));
+                }
+                qobject_cast<TCalidrexForm*>(shown.data())->CloseChecked();
+                ASSERT_TRUE(WaitFor([&] { return *window.instance == nullptr; }));
+                TRegistryIni reg(key);
+                const QPoint kept(reg.ReadInteger(QString(), QStringLiteral("Left"), -1),
+                                  reg.ReadInteger(QString(), QStringLiteral("Top"), -1));
+                // Stored where its frame stood in the normal state (a scaled
+                // screen's pixel may not fall on a whole logical one).
+                const QPoint at = normal.topLeft() / Scale();
+                EXPECT_LE((kept - at).manhattanLength(), Scale() > 1 ? 2 : 0)
+                    << "stored " << kept.x() << ", " << kept.y() << "; the frame stood at " << at.x() << ", " << at.y();
+                if (round == 1) {
+                    // The user had left it here.
+                    reg.WriteInteger(QString(), QStringLiteral("Left"), stored.x());
+                    reg.WriteInteger(QString(), QStringLiteral("Top"), stored.y());
+                } else if ((at - stored).manhattanLength() <= (Scale() > 1 ? 2 : 0)) {
+                    // Restored where it was stored, it is stored there again.
+                    EXPECT_EQ(kept, stored) << "stored " << kept.x() << ", " << kept.y();
+                } else {
+                    // Where the window manager put it elsewhere, that place is the stored one now.
+                    reg.WriteInteger(QString(), QStringLiteral("Left"), stored.x());
+                    reg.WriteInteger(QString(), QStringLiteral("Top"), stored.y());
+                }
+            }
         }
     }
 }

@@ -4,6 +4,7 @@
 // said as such.
 
 #include "app/JobChecks.h"
+#include "app/JobFileCommon.h"
 #include "app/ResourceLocalizer.h"
 #include "platform/PathBytes.h"
 #include "platform/SaveFile.h"
@@ -11,6 +12,8 @@
 #include "solver1d/MaterialFile.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -33,10 +36,14 @@ inline QString DriverCsvFault(const QString& jobFile, const QString& csvFile, co
     return SaveTargetFault(csvFile, TSaveName::Made);
 }
 
-// Says why the CSV cannot be written; the exit code 3.
+// Says why the CSV cannot be written (a folder that takes no new file says
+// that another folder is needed); the exit code 3.
 inline int CsvRefused(const QString& csvFile, const QString& reason)
 {
-    std::fprintf(stderr, "cannot write %s: %s\n", PathToBytes(csvFile).constData(), qPrintable(reason));
+    if (const QString folder = FolderRefusesFileText(csvFile); !folder.isEmpty())
+        std::fprintf(stderr, "%s\n", qPrintable(folder));
+    else
+        std::fprintf(stderr, "cannot write %s: %s\n", PathToBytes(csvFile).constData(), qPrintable(reason));
     return 3;
 }
 
@@ -66,6 +73,56 @@ inline QStringList DriverArguments(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         args << PathFromBytes(QByteArray(argv[i]));
     return args;
+}
+
+// A driver's command line: the job file, the options given and their values.
+struct TDriverCommandLine {
+    QString jobFile;
+    QHash<QString, QString> values; // option -> value, for the options that take one
+    QSet<QString> given;            // every option given
+};
+
+// Reads a driver's command line: JOBFILE, the options of `valued` (each takes
+// the next argument as its value) and of `flags` (none). An option given twice,
+// an empty value (also an empty JOBFILE) or a missing one is refused: the usage
+// line and the reason on stderr, exit code 64, as for anything else that does not
+// fit (an unknown option, a second job file, no job file). Exit code 2 stays the
+// job file's own: it could not be read.
+// Returns 0 when the line is good.
+inline int ReadDriverCommandLine(const QStringList& args, const QStringList& valued, const QStringList& flags,
+                                 const char* usage, TDriverCommandLine& line)
+{
+    const auto refuse = [usage](int code, const QString& why) {
+        if (!why.isEmpty())
+            std::fprintf(stderr, "%s\n", qPrintable(why));
+        std::fprintf(stderr, "usage: %s\n", usage);
+        return code;
+    };
+    bool jobGiven = false;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (valued.contains(a) || flags.contains(a)) {
+            if (line.given.contains(a))
+                return refuse(64, QStringLiteral("%1 is given more than once").arg(a));
+            line.given.insert(a);
+            if (flags.contains(a))
+                continue;
+            if (i + 1 >= args.size())
+                return refuse(64, QStringLiteral("%1 needs a value").arg(a));
+            const QString& value = args[++i];
+            if (value.isEmpty())
+                return refuse(64, QStringLiteral("%1 is given an empty value").arg(a));
+            line.values.insert(a, value);
+        } else if (!jobGiven && !a.startsWith(QLatin1String("--"))) {
+            if (a.isEmpty())
+                return refuse(64, QStringLiteral("the job file's name is empty"));
+            jobGiven = true;
+            line.jobFile = a;
+        } else {
+            return refuse(64, {});
+        }
+    }
+    return jobGiven ? 0 : refuse(64, {});
 }
 
 // Runs a driver: the growing report is removed on a termination signal, and a

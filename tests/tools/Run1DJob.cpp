@@ -88,23 +88,13 @@ int Run(const QString& jobFile, const QString& csvFile, bool plain)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = DriverArguments(argc, argv);
-    QString jobFile, csvFile;
-    bool usage = false, plain = false;
-    for (int i = 0; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--csv") && i + 1 < args.size())
-            csvFile = args[++i];
-        else if (args[i] == QLatin1String("--plain"))
-            plain = true;
-        else if (jobFile.isEmpty() && !args[i].startsWith(QLatin1String("--")))
-            jobFile = args[i];
-        else
-            usage = true;
-    }
-    if (usage || jobFile.isEmpty()) {
-        std::fprintf(stderr, "usage: calidrex_run1d JOBFILE [--plain] [--csv FILE]\n");
-        return 64;
-    }
+    TDriverCommandLine line;
+    if (const int refused = ReadDriverCommandLine(DriverArguments(argc, argv), {QStringLiteral("--csv")},
+                                                  {QStringLiteral("--plain")},
+                                                  "calidrex_run1d JOBFILE [--plain] [--csv FILE]", line))
+        return refused;
+    const QString jobFile = line.jobFile, csvFile = line.values.value(QStringLiteral("--csv"));
+    const bool plain = line.given.contains(QStringLiteral("--plain"));
 
     return RunDriver([&] { return Run(jobFile, csvFile, plain); });
 }

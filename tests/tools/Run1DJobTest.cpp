@@ -2,6 +2,7 @@
 // times out, checked against the exact solution of a semi-infinite body heated
 // by convection (0.5 % of the rise of the gas); the report beside the job.
 
+#include "ClosedFolder.h"
 #include "DriverCsv.h"
 #include "TestEnvironment.h"
 
@@ -187,6 +188,25 @@ TEST(Run1DJobReport, PlainTextAndRefusedJobs)
 // The CSV is replaced as the program saves: when the disk cannot take it the
 // driver says so (exit 3) and the earlier CSV stays. The file-size limit of the
 // driver lets the report through and stops the larger CSV (50 output times).
+// A CSV into a folder that takes no new file: the run says that the folder
+// cannot be written and that another folder is needed (exit code 3).
+TEST(Run1DJobReport, CsvIntoAFolderThatCannotBeWrittenAsksForAnotherFolder)
+{
+    QTemporaryDir dir;
+    const QString job = CopyJob(dir, QStringLiteral("convection_slab_implicit.Calidrex"));
+    const QString folder = dir.filePath(QStringLiteral("closed"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString csv = QDir(folder).filePath(QStringLiteral("out.csv"));
+    const ClosedFolder closed(folder);
+    if (!closed.Closed())
+        GTEST_SKIP() << "this process writes into any folder (root on a file system without immutable folders)";
+    QByteArray errors;
+    EXPECT_EQ(RunDriver({QStringLiteral("--plain"), job, QStringLiteral("--csv"), csv}, errors), 3);
+    EXPECT_TRUE(errors.contains(("The folder " + folder + " cannot be written").toUtf8())) << errors.toStdString();
+    EXPECT_TRUE(errors.contains("choose another folder")) << errors.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(csv));
+}
+
 TEST(Run1DJobReport, CsvThatCannotBeWrittenKeepsTheOldOne)
 {
     QTemporaryDir dir;
@@ -739,6 +759,31 @@ TEST(Run1DJobSaves, LongestJobNamesAreCalculated)
         expected.sort();
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name),
                   expected);
+    }
+}
+
+// An option given twice or with an empty (or no) value is refused before
+// anything runs: a usage message, exit code 64 (as every argument error), no report, no CSV.
+TEST(Run1DJobErrors, EmptyOrRepeatedValuesAreRefused)
+{
+    QTemporaryDir dir;
+    const QString job = CopyJob(dir, QStringLiteral("convection_slab_implicit.Calidrex"));
+    const QString a = dir.filePath(QStringLiteral("a.csv")), b = dir.filePath(QStringLiteral("b.csv"));
+    const QString csv = QStringLiteral("--csv"), plain = QStringLiteral("--plain");
+    const QStringList cases[] = {
+        {job, csv, QString()},
+        {job, csv, a, csv, b},
+        {job, csv, a, csv, a},
+        {job, plain, plain},
+        {job, csv},
+        {QString(), csv, a},
+    };
+    for (const QStringList& args : cases) {
+        SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
+        QByteArray errors;
+        EXPECT_EQ(RunDriver(args, errors), 64);
+        EXPECT_TRUE(errors.contains("usage: calidrex_run1d JOBFILE")) << errors.toStdString();
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QFileInfo(job).fileName()});
     }
 }
 

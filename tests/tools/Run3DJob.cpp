@@ -80,23 +80,17 @@ int Run(const QString& jobFile, const QString& csvFile, int method)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = DriverArguments(argc, argv);
-    QString jobFile, csvFile;
-    int method = 0;
-    bool usage = false;
-    for (int i = 0; i < args.size(); ++i) {
-        bool ok = true;
-        if (args[i] == QLatin1String("--csv") && i + 1 < args.size())
-            csvFile = args[++i];
-        else if (args[i] == QLatin1String("--method") && i + 1 < args.size())
-            method = args[++i].toInt(&ok);
-        else if (jobFile.isEmpty() && !args[i].startsWith(QLatin1String("--")))
-            jobFile = args[i];
-        else
-            usage = true;
-        usage = usage || !ok;
-    }
-    if (usage || jobFile.isEmpty()) {
+    TDriverCommandLine line;
+    if (const int refused = ReadDriverCommandLine(DriverArguments(argc, argv),
+                                                  {QStringLiteral("--method"), QStringLiteral("--csv")}, {},
+                                                  "calidrex_run3d JOBFILE [--method N] [--csv FILE]", line))
+        return refused;
+    const QString jobFile = line.jobFile, csvFile = line.values.value(QStringLiteral("--csv"));
+    bool ok = true;
+    const int method = line.given.contains(QStringLiteral("--method"))
+                           ? line.values.value(QStringLiteral("--method")).toInt(&ok)
+                           : 0;
+    if (!ok) {
         std::fprintf(stderr, "usage: calidrex_run3d JOBFILE [--method N] [--csv FILE]\n");
         return 64;
     }

@@ -239,4 +239,28 @@ TEST(Run3DJob, ExitCodes)
     EXPECT_EQ(RunDriver({}), 64);
 }
 
+// An option given twice or with an empty value is refused before anything
+// runs: a usage message, exit code 64 (as every argument error), no CSV.
+TEST(Run3DJob, EmptyOrRepeatedValuesAreRefused)
+{
+    QTemporaryDir dir;
+    const QString job = WriteJob(dir, true);
+    const QStringList before = QDir(dir.path()).entryList(QDir::Files);
+    const QString a = dir.filePath(QStringLiteral("a.csv")), b = dir.filePath(QStringLiteral("b.csv"));
+    const QString csv = QStringLiteral("--csv"), method = QStringLiteral("--method");
+    const QStringList cases[] = {
+        {job, csv, QString()},
+        {job, csv, a, csv, b},
+        {job, method, QStringLiteral("4"), method, QStringLiteral("4")},
+        {job, method, QString()},
+    };
+    for (const QStringList& args : cases) {
+        SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
+        QByteArray errors;
+        EXPECT_EQ(RunDriver(args, &errors), 64);
+        EXPECT_TRUE(errors.contains("usage: calidrex_run3d JOBFILE")) << errors.toStdString();
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), before);
+    }
+}
+
 } // namespace

@@ -199,3 +199,35 @@ TEST(CodePages, NoSourceGivesEmptyText)
         EXPECT_EQ(wide[0], 0) << cp;
     }
 }
+
+// A byte the code page leaves undefined becomes "?", never a broken sequence.
+TEST(CodePages, UndefinedBytesOfTablePagesBecomeQuestionMarks)
+{
+    const struct {
+        uint32_t codePage;
+        char byte;
+    } cases[] = {{1250, '\x81'}, {1251, '\x98'}, {1253, '\xAA'}, {1254, '\x8E'},
+                 {1255, '\xD9'}, {1257, '\xA1'}, {1258, '\x8A'}};
+    for (const auto& c : cases) {
+        const std::string in = std::string("x") + c.byte + "y";
+        EXPECT_EQ(AnyAnsiToUTF8(in, c.codePage), "x?y") << c.codePage;
+        char buffer[16];
+        const char* end = TQulAnsiConvert::Engine(c.codePage)->AnsiBufferToUTF8(buffer, in.data(), in.size());
+        EXPECT_EQ(std::string(buffer, size_t(end - buffer)), "x?y") << c.codePage;
+        EXPECT_EQ(*end, '\0');
+    }
+}
+
+// Pages whose bytes 0-127 are not ASCII on their own go wholly through the system.
+TEST(CodePages, PagesThatAreNotAsciiCompatible)
+{
+    EXPECT_EQ(AnyAnsiToUTF8("+AOk-", 65000), "\xC3\xA9");        // UTF-7
+    EXPECT_EQ(AnyAnsiToUTF8("\xC1\x81", 500), "Aa");              // EBCDIC
+    EXPECT_EQ(TQulAnsiConvert::Engine(500)->UTF8ToAnsi("Aa"), "\xC1\x81");
+    EXPECT_TRUE(TQulAnsiConvert::Engine(850)->AsciiCompatible());
+    EXPECT_FALSE(TQulAnsiConvert::Engine(65000)->AsciiCompatible());
+    // A buffer too small for the whole UTF-7 text keeps whole characters, closed.
+    char out[8] = {};
+    const char* end = TQulAnsiConvert::Engine(65000)->UnicodeBufferToAnsi(out, u"\u00E9!", 2);
+    EXPECT_EQ(std::string(out, size_t(end - out)), "+AOk-"); // "+AOkAIQ-" needs 8
+}

@@ -92,31 +92,48 @@ TEST(DocVariantSafety, ADocumentIsNotAddedIntoItself)
              DocVariantType().DoFunction(dest, d, "Add", args);
          }},
     };
+    // A copy of a fast document shares its arrays, but a new member or item makes
+    // the receiving document's arrays its own first: the copy keeps what the
+    // document held before, and nothing holds itself.
     for (const Store& s : stores) {
+        const bool item = std::string_view(s.name).find("Item") != std::string_view::npos ||
+                          std::string_view(s.name) == "DoFunction Add";
         TVariant self = TDocVariant::NewFast();
-        EXPECT_EQ(SafetyError([&] { s.store(self, self); }), "A document cannot hold itself") << s.name;
-        EXPECT_EQ(VariantToJSONText(self), "null") << s.name; // unchanged
+        s.store(self, self);
+        EXPECT_EQ(VariantToJSONText(self), item ? "[null]" : R"({"me":null})") << s.name;
 
-        // Indirectly: a holds b, b may not take a.
+        // Indirectly: a holds b, then b takes a.
         TVariant a = TDocVariant::NewFast(), b = TDocVariant::NewFast();
         s.store(a, b);
-        EXPECT_EQ(SafetyError([&] { s.store(b, a); }), "A document cannot hold itself") << s.name;
-        EXPECT_EQ(VariantToJSONText(b), "null") << s.name;
+        s.store(b, a);
+        EXPECT_EQ(VariantToJSONText(b), item ? "[[null]]" : R"({"me":{"me":null}})") << s.name;
+        EXPECT_EQ(VariantToJSONText(a), item ? "[null]" : R"({"me":null})") << s.name;
     }
-    // Replacing a value in place is refused the same way.
+    // A value replaced in place goes into the arrays the copies share: a copy of
+    // the document itself (or of one sharing its arrays) would hold them.
     TVariant arr = TDocVariant::NewJSON("[1]");
     EXPECT_EQ(SafetyError([&] { arr.DocPtr()->SetValues(0, arr); }), "A document cannot hold itself");
     EXPECT_EQ(VariantToJSONText(arr), "[1]");
+    TVariant obj = TDocVariant::NewJSON(R"({"me":1})"), twin = obj;
+    EXPECT_EQ(SafetyError([&] { obj.DocPtr()->AddOrUpdateValue("me", twin); }), "A document cannot hold itself");
+    EXPECT_EQ(SafetyError([&] { DocVariantType().IntSet(obj, twin, "me"); }), "A document cannot hold itself");
+    TVariant outer = TDocVariant::NewFast();
+    outer.DocPtr()->AddValue("in", twin);
+    EXPECT_EQ(SafetyError([&] { obj.DocPtr()->SetValues(0, outer); }), "A document cannot hold itself");
+    EXPECT_EQ(VariantToJSONText(obj), R"({"me":1})");
 
     // Documents without dvoValueCopiedByReference take a copy of themselves.
     TVariant plain = TDocVariant::NewJSON(R"({"a":1})", 0);
     plain.DocPtr()->AddValue("me", plain);
     EXPECT_EQ(VariantToJSONText(plain), R"({"a":1,"me":{"a":1}})");
-    // Sharing by reference stays: a change through one holder shows through the other.
+    // A copy held by another document shares the arrays: a value changed in place
+    // shows through both holders, a new member only through its own.
     TVariant shared = TDocVariant::NewJSON(R"({"x":1})"), holder = TDocVariant::NewFast();
     holder.DocPtr()->AddValue("s", shared);
+    shared.DocPtr()->SetValues(0, TVariant::Integer(7));
     shared.DocPtr()->AddValue("y", TVariant::Integer(2));
-    EXPECT_EQ(VariantToJSONText(holder), R"({"s":{"x":1,"y":2}})");
+    EXPECT_EQ(VariantToJSONText(holder), R"({"s":{"x":7}})");
+    EXPECT_EQ(VariantToJSONText(shared), R"({"x":7,"y":2})");
 }
 
 TEST(DocVariantSafety, WritingStopsAtTheDepthLimit)

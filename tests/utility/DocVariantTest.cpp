@@ -227,16 +227,23 @@ TEST(DocVariantBuild, TextPathsAndTypedValues)
 
 TEST(DocVariantBuild, ArraysShareOrCopyTheirValues)
 {
+    // By reference the array holds copies of the fast document that share its
+    // arrays: an item replaced in place shows, an item added does not; by value
+    // the copy is a document of its own.
     TVariant fast = TDocVariant::NewJSON("[1]");
     for (const bool byReference : {false, true}) {
         TDocVariantData d;
         d.InitArrayFromVariants({fast, TVariant::Integer(2)}, 0, byReference);
-        fast.DocPtr()->AddItem(TVariant::Integer(byReference ? 4 : 3));
-        EXPECT_EQ(d.ToJSON(), byReference ? "[[1,3,4],2]" : "[[1],2]");
+        fast.DocPtr()->SetValues(0, TVariant::Integer(byReference ? 8 : 9));
+        fast.DocPtr()->AddItem(TVariant::Integer(3));
+        EXPECT_EQ(d.ToJSON(), byReference ? "[[8,3],2]" : "[[1],2]");
     }
+    EXPECT_EQ(VariantToJSONText(fast), "[8,3,3]");
     TVariant shared = TDocVariant::NewArray(std::vector<TVariant>{fast});
+    fast.DocPtr()->SetValues(2, TVariant::Integer(4));
     fast.DocPtr()->AddItem(TVariant::Integer(5));
-    EXPECT_EQ(VariantToJSONText(shared), "[[1,3,4,5]]");
+    EXPECT_EQ(VariantToJSONText(shared), "[[8,3,4]]");
+    EXPECT_EQ(VariantToJSONText(fast), "[8,3,4,5]");
 
     TDocVariantData names;
     names.InitObject({"a", 0});
@@ -272,6 +279,29 @@ TEST(DocVariantBuild, SafeViews)
     EXPECT_EQ(DocError([&] { DocVariantSafe(obj, TDocVariantKind::dvUndefined); }), "_Safe(dvUndefined)?");
     TVariant n = TVariant::Integer(1);
     EXPECT_EQ(DocError([&] { DocVariantSafe(n, TDocVariantKind::dvObject); }), "_Safe(dvObject)?");
+}
+
+TEST(DocVariantAccess, PathsGoThroughLateBinding)
+{
+    // A path reads what the late-bound member read gives at each step: the
+    // pseudo-members count, kind and JSON text, and an index into an array.
+    const TDocVariantData d = Doc(R"({"a":{"x":1,"y":2},"_count":9,"arr":[{"b":4}]})");
+    const std::pair<const char*, const char*> paths[] = {
+        {"a._Count", "2"}, {"a._kind", "1"}, {"arr._KIND", "2"}, {"_count", "3"},
+        {"a._json", R"("{\"x\":1,\"y\":2}")"}, {"arr.0.b", "4"}, {"arr.1.b", nullptr}, {"a.x.y", nullptr}};
+    for (const auto& [path, json] : paths) {
+        TVariant v;
+        EXPECT_EQ(d.GetValueByPath(path, v), json != nullptr) << path;
+        EXPECT_EQ(v.VType() == varEmpty ? std::string() : VariantToJSONText(v), json ? json : "") << path;
+    }
+    // A strict document raises for a missing member, as its late-bound read does.
+    const TDocVariantData strict = Doc(R"({"a":{"x":1}})", 0);
+    TVariant v;
+    EXPECT_EQ(DocError([&] { strict.GetValueByPath("a.z", v); }), "[z] property not found");
+    // The value found is a copy: changing it leaves the document.
+    ASSERT_TRUE(strict.GetValueByPath("a", v));
+    v.DocPtr()->AddValue("w", TVariant::Integer(2));
+    EXPECT_EQ(strict.ToJSON(), R"({"a":{"x":1}})");
 }
 
 TEST(DocVariantAccess, PathsAndTypedReads)
@@ -472,6 +502,21 @@ TEST(DocVariantType, LateBoundReadOfAMissingMember)
     EXPECT_EQ(VariantToJSONText(dest), "1");
 }
 
+TEST(DocVariantType, LateBoundReadGivesTheStoredMember)
+{
+    // A member read late-bound is the stored one, not a copy (a variant copy of
+    // it is a copy as usual), in strict and fast documents alike.
+    for (const uint16_t options : {uint16_t(0), JSON_OPTIONS_FAST}) {
+        TVariant outer = TDocVariant::NewJSON(R"({"in":[1]})", options), member;
+        ASSERT_TRUE(DocVariantType().IntGet(member, outer, "in"));
+        member.DocPtr()->AddItem(TVariant::Integer(2));
+        EXPECT_EQ(VariantToJSONText(outer), R"({"in":[1,2]})") << options;
+        TVariant copy = member;
+        copy.DocPtr()->AddItem(TVariant::Integer(3));
+        EXPECT_EQ(VariantToJSONText(outer), R"({"in":[1,2]})") << options;
+    }
+}
+
 TEST(DocVariantType, CastsCopiesAndComparison)
 {
     const TVariant doc = TDocVariant::NewJSON(R"({"a":[1,"\u00e9"]})");
@@ -526,6 +571,68 @@ TEST(DocVariantType, CastsCopiesAndComparison)
     const TVariant missing[] = {TVariant::UTF8("b")};
     EXPECT_EQ(DocError([&] { DocVariantType().DoFunction(dest, strict, "Value", missing); }),
               "[b] property not found");
+}
+
+TEST(DocVariantType, CopiesKeepTheirOwnCountAndItems)
+{
+    // Each edit through the copy b: what a and b hold afterwards. Fast documents
+    // share the arrays (a value replaced in place shows through both); others are
+    // copied value by value.
+    struct Case {
+        const char* json;
+        uint16_t options;
+        std::function<void(TDocVariantData& b)> edit;
+        const char* a;
+        const char* b;
+    };
+    const Case cases[] = {
+        {"[1,2,3]", JSON_OPTIONS_FAST, [](TDocVariantData& b) { b.Delete(0); }, "[1,2,3]", "[2,3]"},
+        {R"({"x":1,"y":2})", JSON_OPTIONS_FAST, [](TDocVariantData& b) { b.Init(b.VOptions); }, R"({"x":1,"y":2})",
+         "null"},
+        {"[1]", JSON_OPTIONS_FAST, [](TDocVariantData& b) { b.AddItem(TVariant::Integer(2)); }, "[1]", "[1,2]"},
+        {"[1,2]", JSON_OPTIONS_FAST, [](TDocVariantData& b) { b.SetValues(1, TVariant::Integer(5)); }, "[1,5]", "[1,5]"},
+        {R"({"x":1})", JSON_OPTIONS_FAST, [](TDocVariantData& b) { b.Rename({"x"}, {"z"}); }, R"({"x":1})",
+         R"({"z":1})"},
+        {"[2,1]", JSON_OPTIONS_FAST, [](TDocVariantData& b) { b.SortByValue(); }, "[2,1]", "[1,2]"},
+        {R"(["b","a"])", JSON_OPTIONS_FAST, [](TDocVariantData& b) { b.SortByValue(); }, R"(["b","a"])",
+         R"(["a","b"])"},
+        {R"({"b":"x","a":[1]})", JSON_OPTIONS_FAST, [](TDocVariantData& b) { b.SortByName(); },
+         R"({"b":"x","a":[1]})", R"({"a":[1],"b":"x"})"},
+        {R"(["x",[1]])", JSON_OPTIONS_FAST, [](TDocVariantData& b) { b.Reverse(); }, R"(["x",[1]])",
+         R"([[1],"x"])"},
+        {"[1,2]", 0, [](TDocVariantData& b) { b.SetValues(1, TVariant::Integer(5)); }, "[1,2]", "[1,5]"},
+        {R"({"x":1})", 0, [](TDocVariantData& b) { b.AddValue("y", TVariant::Integer(2)); }, R"({"x":1})",
+         R"({"x":1,"y":2})"},
+    };
+    for (const Case& c : cases) {
+        TVariant a;
+        ASSERT_TRUE(ParseJSONToVariant(c.json, a, c.options));
+        TVariant b = a;
+        ASSERT_NE(b.DocPtr(), a.DocPtr());
+        c.edit(*b.DocPtr());
+        EXPECT_EQ(VariantToJSONText(a), c.a) << c.json;
+        EXPECT_EQ(VariantToJSONText(b), c.b) << c.json;
+    }
+
+    // The late-bound forms on a copy: Clear, Add and Delete leave the original.
+    TVariant a = TDocVariant::NewJSON(R"({"x":1,"y":2})"), b = a, dest;
+    const TVariant name[] = {TVariant::UTF8("x")}, pair[] = {TVariant::UTF8("z"), TVariant::Integer(3)};
+    DocVariantType().DoFunction(dest, b, "Delete", name);
+    DocVariantType().DoFunction(dest, b, "Add", pair);
+    EXPECT_EQ(VariantToJSONText(b), R"({"y":2,"z":3})");
+    DocVariantType().DoFunction(dest, b, "Clear", {});
+    EXPECT_EQ(VariantToJSONText(b), "null");
+    EXPECT_EQ(VariantToJSONText(a), R"({"x":1,"y":2})");
+    // A copy by value of a fast document has a value array of its own.
+    TVariant byValue;
+    DocVariantType().CopyByValue(byValue, a);
+    byValue.DocPtr()->SetValues(0, TVariant::Integer(5));
+    EXPECT_EQ(VariantToJSONText(byValue), R"({"x":5,"y":2})");
+    EXPECT_EQ(VariantToJSONText(a), R"({"x":1,"y":2})");
+    // A nested fast document changed through the shared value array shows in both.
+    TVariant outer = TDocVariant::NewJSON(R"({"in":[1]})"), twin = outer;
+    twin.DocPtr()->VValue[0].DocPtr()->AddItem(TVariant::Integer(2));
+    EXPECT_EQ(VariantToJSONText(outer), R"({"in":[1,2]})");
 }
 
 TEST(DocVariantType, NewForms)

@@ -76,6 +76,7 @@ TEST(FormatUTF8, ArgumentKinds)
     EXPECT_EQ(v, 1);
     EXPECT_FALSE(ArgumentToInt64("12", v));
     EXPECT_FALSE(ArgumentToInt64(UINT64_MAX, v));
+    EXPECT_EQ(v, 1); // left alone when false
     // Variants: their text, and their JSON as a JSON parameter.
     const TVariant x = TVariant::UTF8("x\"");
     const TVariant n = TVariant::Int64(-5);
@@ -209,6 +210,13 @@ TEST(FormatUTF8, VariantArgumentsConvertToInt64)
         {TVariant::Double(-2.5), true, -2},
         {TVariant::Double(1e19), false, 0},
         {TVariant::Double(std::nan("")), false, 0},
+        {TVariant::Single(1.5f), true, 2},
+        {TVariant::Single(2.5f), true, 2},
+        {TVariant::Single(3.0f), true, 3},
+        {TVariant::Single(-1.5f), true, -2},
+        {TVariant::Single(-7.25f), true, -7},
+        {TVariant::Single(1e30f), false, 0},
+        {TVariant::Single(std::nanf("")), false, 0},
         {TVariant::Currency(15000), true, 2},  // 1.5
         {TVariant::Currency(25000), true, 2},  // 2.5
         {TVariant::Currency(-15001), true, -2}, // -1.5001
@@ -222,7 +230,6 @@ TEST(FormatUTF8, VariantArgumentsConvertToInt64)
     for (const Case& c : cases) {
         int64_t v = 12345;
         EXPECT_EQ(ArgumentToInt64(TVarRec(c.v), v), c.ok) << VariantToUTF8(c.v);
-        if (c.ok)
-            EXPECT_EQ(v, c.value) << VariantToUTF8(c.v);
+        EXPECT_EQ(v, c.ok ? c.value : 12345) << VariantToUTF8(c.v); // untouched when false
     }
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 
 using namespace qul;
@@ -100,4 +101,44 @@ TEST(Url, Encoding)
     EXPECT_EQ(UrlEncode("A-z_0.9~\xC3\xA9"), "A-z_0.9%7E%C3%A9");
     EXPECT_EQ(UrlEncodedLength("a b&c"), 7u);
     EXPECT_EQ(UrlEncode(""), "");
+}
+
+TEST(HexBase64, UriAlphabetDecodes)
+{
+    EXPECT_EQ(Base64UriDecodeTable['A'], 0);
+    EXPECT_EQ(Base64UriDecodeTable['z'], 51);
+    EXPECT_EQ(Base64UriDecodeTable['9'], 61);
+    EXPECT_EQ(Base64UriDecodeTable['-'], 62);
+    EXPECT_EQ(Base64UriDecodeTable['_'], 63);
+    // Characters of the standard alphabet only are refused, not read as zero bits.
+    for (const char c : {'+', '/', '=', ' ', '\0'})
+        EXPECT_EQ(Base64UriDecodeTable[uint8_t(c)], 255) << int(c);
+    // The bytes FB FF BF are "-_-_" in the URI alphabet ("+/+/" in the standard one).
+    uint8_t bytes[3] = {};
+    ASSERT_TRUE(Base64DecodeBuffer(Base64UriDecodeTable, "-_-_", bytes, 4));
+    EXPECT_EQ(bytes[0], 0xFB);
+    EXPECT_EQ(bytes[1], 0xFF);
+    EXPECT_EQ(bytes[2], 0xBF);
+    EXPECT_FALSE(Base64DecodeBuffer(Base64UriDecodeTable, "+/+/", bytes, 4));
+}
+
+// ITA2 codes by hand: letters below 32, figures 32 and up, both cases alike.
+TEST(HexBase64, BaudotCodes)
+{
+    const struct {
+        char c;
+        int code;
+    } cases[] = {{'\0', 0}, {'e', 1},  {'E', 1},  {'\n', 2}, {'a', 3},  {' ', 4},   {'\r', 8},
+                 {'t', 16}, {'m', 28}, {'V', 30}, {'3', 33}, {'-', 35}, {'\'', 37}, {'4', 42},
+                 {'\a', 43}, {',', 44}, {'5', 48}, {'+', 49}, {'0', 54}, {'?', 57}, {'.', 60},
+                 {'/', 61}, {'=', 62}, {'@', 255}, {'#', 255}, {'~', 255}, {'\t', 255}};
+    for (const auto& c : cases)
+        EXPECT_EQ(AsciiToBaudot[uint8_t(c.c)], c.code) << int(c.c);
+    // 26 letters and 10 digits, each with a code of its own in its shift.
+    std::array<int, 64> uses{};
+    for (int c = 0; c < 128; ++c)
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+            ++uses[AsciiToBaudot[size_t(c)] & 63];
+    for (int code = 0; code < 64; ++code)
+        EXPECT_LE(uses[size_t(code)], 1) << code;
 }

@@ -43,6 +43,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QStatusTipEvent>
+#include <QThread>
 #include <QTime>
 #include <QTimer>
 #include <QToolTip>
@@ -54,6 +55,24 @@
 #include <unistd.h>
 
 namespace {
+
+// A settings file found unusable at the start: the program starts with its
+// defaults.
+void TellSettingsFileAtStart(const QString& file, const QString& why)
+{
+    LocalizedMessageDlg(LoadUIText(3985).arg(file) + why, mtWarning, mbOK);
+}
+
+// A settings file that turns unusable while the program runs: its write is
+// refused, the settings stay in memory. Told on the main thread.
+void TellSettingsFileWhileRunning(const QString& file, const QString& why)
+{
+    const auto tell = [file, why] { LocalizedMessageDlg(LoadUIText(3996).arg(file) + why, mtWarning, mbOK); };
+    if (qApp && QThread::currentThread() != qApp->thread())
+        QMetaObject::invokeMethod(qApp, tell, Qt::QueuedConnection);
+    else
+        tell();
+}
 
 // The time format of the clock: the locale's long format without the time zone.
 QString ClockFormat()
@@ -75,6 +94,9 @@ TMDIAppForm::TMDIAppForm(const QStringList& arguments, QWidget* parent)
     setObjectName(QStringLiteral("MDIAppForm"));
     MDIAppForm = this;
     InstallServices();
+    // What the settings store finds wrong with its file is told once the
+    // window's texts are set (FormCreate).
+    TRegistryIni::HoldFileNotices();
     // Every window of the program shows the program icon.
     InstallProgramIcon();
 
@@ -106,6 +128,8 @@ TMDIAppForm::~TMDIAppForm()
     // FormDestroy
     try {
         SetHelpHandler(nullptr);
+        // No window left to tell a settings file's trouble in.
+        TRegistryIni::HoldFileNotices();
         if (miHint) {
             miHint->HideMenuHint();
             delete miHint;
@@ -214,8 +238,8 @@ void TMDIAppForm::FormCreate()
     Label5->setText(DimensionLabelText());
 
     // Settings that cannot be kept are said so once, at the start.
-    if (const QString why = TRegistryIni::FileProblem(); !why.isEmpty())
-        LocalizedMessageDlg(LoadUIText(3985).arg(TRegistryIni::FileName()) + why, mtWarning, mbOK);
+    TRegistryIni::SetFileNotice(TellSettingsFileAtStart);
+    TRegistryIni::SetFileNotice(TellSettingsFileWhileRunning);
 
     JobFromCommandLine();
 

@@ -36,7 +36,8 @@ class TPDJRotoLabel;
 class TSpinButton;
 class TTouchKeyboard;
 
-// The default workspace picture "CalidrexBackGround.JPG" with the program's shared files.
+// The default workspace picture "CalidrexBackGround.JPG": the one in the current
+// folder, else the one with the program's shared files.
 QString DefaultWorkspacePicturePath();
 
 // The maker's contact address of the mail command.

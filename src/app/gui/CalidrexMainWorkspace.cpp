@@ -40,7 +40,11 @@ int KeyboardExtent(int base, double zoom)
 
 QString DefaultWorkspacePicturePath()
 {
-    return QDir::cleanPath(ProgramStartDirectory() + QStringLiteral("/../share/calidrex/CalidrexBackGround.JPG"));
+    // The current folder's picture first, else the one shipped with the program.
+    const QString name = QStringLiteral("CalidrexBackGround.JPG");
+    if (const QString here = QDir::current().absoluteFilePath(name); QFileInfo(here).isFile())
+        return here;
+    return QDir::cleanPath(ProgramStartDirectory() + QStringLiteral("/../share/calidrex/") + name);
 }
 
 // ---------------------------------------------------------------------------

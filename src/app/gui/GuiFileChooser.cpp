@@ -3,20 +3,26 @@
 #include "app/CalidrexDecla.h"
 #include "app/gui/ChildWindows.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHash>
+#include <QIdentityProxyModel>
 #include <QMimeDatabase>
+#include <QMimeType>
+#include <QModelIndex>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTimer>
 #include <QTreeView>
+#include <QVariant>
 #include <QXmlStreamReader>
 
 #include <utility>
@@ -115,6 +121,63 @@ private:
     QMimeDatabase fDatabase;
 };
 
+// The type column of a file dialog's views in the program's language, for
+// every file dialog, also those Qt opens itself (the print dialog's file
+// button): the types are asked as they are shown, so what the model learnt
+// before the dialog was seen does not matter.
+class TFileTypesColumn final : public QIdentityProxyModel {
+public:
+    explicit TFileTypesColumn(QObject* parent) : QIdentityProxyModel(parent)
+    {
+        setObjectName(QStringLiteral("FileTypesInLanguage"));
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        constexpr int TypeColumn = 2;
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role == Qt::DisplayRole && index.column() == TypeColumn && files) {
+            const QModelIndex source = mapToSource(index);
+            if (!files->isDir(source)) {
+                const QString comment = MimeComment(TypeOf(files->fileInfo(source)),
+                                                    DutchTexts ? QStringLiteral("nl") : QString());
+                if (!comment.isEmpty())
+                    return comment;
+            }
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+
+private:
+    // By the name's ending, else by the contents (read once a file).
+    QString TypeOf(const QFileInfo& info) const
+    {
+        const QString path = info.absoluteFilePath();
+        if (const auto it = fKnown.constFind(path); it != fKnown.constEnd())
+            return *it;
+        QMimeType type = fDatabase.mimeTypeForFile(info, QMimeDatabase::MatchExtension);
+        if (type.isDefault())
+            type = fDatabase.mimeTypeForFile(info);
+        fKnown.insert(path, type.name());
+        return type.name();
+    }
+
+    QMimeDatabase fDatabase;
+    mutable QHash<QString, QString> fKnown;
+};
+
+// Puts the type column in the program's language on every file dialog as it is shown.
+class TFileDialogWatch final : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Polish || event->type() == QEvent::Show)
+            if (auto* dialog = qobject_cast<QFileDialog*>(watched))
+                ShowTypesInLanguage(*dialog);
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 // The size, type and date columns of the dialog's detail view as wide as the
 // texts they show, also as the model fills them in.
 void FitColumnsToTexts(QFileDialog& dialog)
@@ -140,6 +203,23 @@ void FitColumnsToTexts(QFileDialog& dialog)
 
 } // namespace
 
+void ShowTypesInLanguage(QFileDialog& dialog)
+{
+    if (dialog.proxyModel() && dialog.proxyModel()->objectName() == QLatin1String("FileTypesInLanguage"))
+        return;
+    dialog.setProxyModel(new TFileTypesColumn(&dialog));
+    FitColumnsToTexts(dialog);
+}
+
+void InstallFileTypesInLanguage()
+{
+    static TFileDialogWatch* watch = nullptr;
+    if (watch || !qApp)
+        return;
+    watch = new TFileDialogWatch(qApp);
+    qApp->installEventFilter(watch);
+}
+
 std::unique_ptr<QFileDialog> CreateFileDialog(const TFileChooserRequest& request)
 {
     const bool suffixed = request.Mode == TFileChooserRequest::Save && request.SuffixRequired;
@@ -151,7 +231,7 @@ std::unique_ptr<QFileDialog> CreateFileDialog(const TFileChooserRequest& request
     dialog->setOption(QFileDialog::DontUseNativeDialog, true);
     static TFileTypesInLanguage dutchTypes(true), englishTypes(false);
     dialog->setIconProvider(DutchTexts ? &dutchTypes : &englishTypes);
-    FitColumnsToTexts(*dialog);
+    ShowTypesInLanguage(*dialog);
     if (request.Mode == TFileChooserRequest::Save) {
         dialog->setAcceptMode(QFileDialog::AcceptSave);
         dialog->setFileMode(QFileDialog::AnyFile);

@@ -18,5 +18,10 @@ public:
     TFileChoice ChooseFile(const TFileChooserRequest& request) override;
 };
 
+// The type column of the dialog's file list in the program's language.
+void ShowTypesInLanguage(QFileDialog& dialog);
+// Does so for every file dialog of the program as it is shown, Qt's own too.
+void InstallFileTypesInLanguage();
+
 // Installs the file dialog as the program's chooser.
 void InstallGuiFileChooser();

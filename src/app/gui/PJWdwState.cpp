@@ -16,6 +16,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <optional>
+
 namespace {
 
 int StateOf(const QWidget* w)
@@ -98,6 +100,17 @@ void TPJCustomWdwState::NoteNormalRect()
         fNormalRect = QRect(fFrame->pos(), fFrame->size());
 }
 
+// Noted once, when the window manager has framed the window in the normal
+// state: later moves may belong to a change of state already under way.
+void TPJCustomWdwState::NoteNormalFrame()
+{
+    QWidget* w = Target();
+    if (fNormalFrameKnown || !w || !w->isWindow() || StateOf(w) != 0 || w->isFullScreen() || !WindowFramed(w))
+        return;
+    fNormalFrameOffset = WindowFrameRect(w).topLeft() - w->geometry().topLeft();
+    fNormalFrameKnown = true;
+}
+
 bool TPJCustomWdwState::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == fFrame && fFrame) {
@@ -107,6 +120,16 @@ bool TPJCustomWdwState::eventFilter(QObject* watched, QEvent* event)
         return QObject::eventFilter(watched, event);
     }
     if (watched == fWindow) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Paint:
+        case QEvent::WindowActivate:
+            NoteNormalFrame();
+            break;
+        default:
+            break;
+        }
         if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
             WatchFrame();
         if (event->type() == QEvent::Show && !fFormShown) {
@@ -244,13 +267,20 @@ QRect TPJCustomWdwState::NormalRect() const
     // A separate window's place is its frame's, as the window manager tells it.
     const QRect frame = WindowFrameRect(w);
     const QRect current(frame.topLeft(), w->size());
-    if (StateOf(w) == 0)
+    if (StateOf(w) == 0) {
+        // A frame not yet at the place it was given (the window manager has not
+        // framed the window yet) stands there as far as the window is concerned.
+        if (const std::optional<QPoint> pending = PendingFramePlace(w))
+            return QRect(*pending, w->size());
         return current;
+    }
     if (w == fFrame)
         return fNormalRect.isValid() ? fNormalRect : current;
     if (w->normalGeometry().isValid()) {
-        // Normal geometry is of the client area; move it to the frame position.
-        const QPoint frameOffset = frame.topLeft() - w->geometry().topLeft();
+        // Normal geometry is of the client area; move it to the frame position,
+        // by the frame of the normal state where that is known.
+        const QPoint frameOffset =
+            fNormalFrameKnown ? fNormalFrameOffset : frame.topLeft() - w->geometry().topLeft();
         return QRect(w->normalGeometry().topLeft() + frameOffset, w->normalGeometry().size());
     }
     return current;

@@ -78,6 +78,9 @@ private:
     // Follows the workspace frame that carries the form, if any.
     void WatchFrame();
     void NoteNormalRect();
+    // Notes how far a separate window's frame reaches above and left of it in
+    // the normal state (a window manager may frame a maximised window less).
+    void NoteNormalFrame();
 
     QPointer<QWidget> fWindow;
     // A workspace frame has no normal geometry of its own: its rectangle in the
@@ -85,6 +88,8 @@ private:
     QPointer<QWidget> fFrame;
     QRect fNormalRect;
     QRect fRestoredRect; // the placement Restore applied, for the state that follows it
+    QPoint fNormalFrameOffset; // frame top-left less window top-left, in the normal state
+    bool fNormalFrameKnown = false;
     bool fFormShown = false;
     bool fFormRestored = false;
     bool fRestorePending = false;

@@ -1,5 +1,6 @@
 #include "app/gui/PrintToFile.h"
 
+#include "app/JobFileCommon.h"
 #include "app/ResourceLocalizer.h"
 
 #include <QByteArray>
@@ -51,8 +52,8 @@ QPrinter* TPrintToFile::Printer() const
 
 void TPrintToFile::Fail(const QString& reason)
 {
-    fFailure = LoadUIText(TextNotPrintedToFile) + QLatin1Char('\n') + fTarget + QStringLiteral(": ") +
-               (reason.isEmpty() ? LoadUIText(TextWrittenIncompletely) : reason);
+    fFailure = LoadUIText(TextNotPrintedToFile) + QLatin1Char('\n') +
+               WriteFailureText(QString(), fTarget, reason.isEmpty() ? LoadUIText(TextWrittenIncompletely) : reason);
 }
 
 bool TPrintToFile::Start()

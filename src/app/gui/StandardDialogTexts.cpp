@@ -1,6 +1,7 @@
 #include "app/gui/StandardDialogTexts.h"
 
 #include "app/ResourceLocalizer.h"
+#include "app/gui/GuiFileChooser.h"
 
 #include "app/CalidrexDecla.h"
 
@@ -104,4 +105,5 @@ void InstallStandardDialogTexts()
     QCoreApplication::installTranslator(new TQtOwnTranslations(QCoreApplication::instance()));
     installed = new TStandardDialogTranslator(QCoreApplication::instance());
     QCoreApplication::installTranslator(installed);
+    InstallFileTypesInLanguage();
 }

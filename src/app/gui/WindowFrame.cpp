@@ -66,6 +66,13 @@ public:
         fAt = at;
         fPlaced = placed;
     }
+    // The place, while it is still to be taken.
+    std::optional<QPoint> Pending() const
+    {
+        if (fSettled)
+            return std::nullopt;
+        return fAt;
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -117,6 +124,7 @@ private:
 
     void Settle()
     {
+        fSettled = true;
         deleteLater();
         QWidget* w = fWindow;
         if (!w)
@@ -136,9 +144,19 @@ private:
     QTimer fPoll;
     QElapsedTimer fShown;
     bool fSettling = false;
+    bool fSettled = false;
 };
 
 } // namespace
+
+std::optional<QPoint> PendingFramePlace(const QWidget* window)
+{
+    if (!window)
+        return std::nullopt;
+    const auto* placement = dynamic_cast<const TFramePlacement*>(
+        window->findChild<QObject*>(FramePlacementName, Qt::FindDirectChildrenOnly));
+    return placement ? placement->Pending() : std::nullopt;
+}
 
 bool WindowFramed(const QWidget* window)
 {

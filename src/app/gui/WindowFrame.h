@@ -10,6 +10,7 @@
 #include <QRect>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -25,6 +26,10 @@ void MoveWindowFrame(QWidget* window, QPoint at, const std::function<void()>& pl
 // True when the window's frame is known: a separate window the window manager
 // has framed. Without a window manager (or for a frameless window) it stays false.
 bool WindowFramed(const QWidget* window);
+
+// The place a window's frame is to take once the window manager has framed it
+// (MoveWindowFrame); nullopt when no such place waits.
+std::optional<QPoint> PendingFramePlace(const QWidget* window);
 
 // The window's frame as the window manager tells it (Qt's own idea of it may
 // lag behind); the window's own rectangle while its frame is not known, and

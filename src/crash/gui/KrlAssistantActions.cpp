@@ -4,6 +4,7 @@
 #include "crash/KrlWindows.h"
 #include "crash/gui/KrlAssistant.h"
 #include "crash/gui/KrlGuiWindows.h"
+#include "platform/RegistryIni.h"
 #include "platform/RegularFile.h"
 
 #include <QApplication>
@@ -21,8 +22,10 @@ namespace krl {
 
 namespace {
 
-// The contact remembered between reports; null when its file (or the lock
-// file a write reads first) is no regular file, whose open would wait for ever.
+// The contact remembered between reports. A file that may not be used (no
+// regular file, whose open would wait for ever, or one that holds no settings,
+// as a job behind a link) is left as it is: the contact is kept for the run,
+// and the user told once.
 std::unique_ptr<QSettings> ContactMemory()
 {
     const QString file = !ContactMemoryFile.isEmpty()
@@ -30,11 +33,13 @@ std::unique_ptr<QSettings> ContactMemory()
         : QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/') +
             QCoreApplication::organizationName() + QLatin1Char('/') + QCoreApplication::applicationName() +
             QStringLiteral(".conf");
-    for (const QString& path : {file, file + QStringLiteral(".lock")})
-        if (const QString why = NotRegularFileText(FileKindAt(path)); !why.isEmpty()) {
-            qWarning("Krellix: the contact is not remembered: %s: %s", qPrintable(path), qPrintable(why));
+    if (const QString why = TRegistryIni::SettingsFileFault(file); !why.isEmpty()) {
+        TRegistryIni::TellFileProblem(file, why);
+        const QString memory = TRegistryIni::MemoryFileFor(file);
+        if (memory.isEmpty())
             return nullptr;
-        }
+        return std::make_unique<QSettings>(memory, QSettings::IniFormat);
+    }
     return std::make_unique<QSettings>(file, QSettings::IniFormat);
 }
 

@@ -72,7 +72,8 @@ bool OwnedByAny(xcb_connection_t* c, xcb_window_t w, xcb_atom_t pidAtom, const s
     return false;
 }
 
-// The root's viewable children of positive size, bottom to top.
+// The root's viewable children of positive size, bottom to top; InputOnly
+// windows draw nothing and are left out.
 std::vector<TXTopWindow> XTopWindows(xcb_connection_t* c, xcb_window_t root, const std::set<int>& pids)
 {
     std::vector<TXTopWindow> windows;
@@ -84,7 +85,8 @@ std::vector<TXTopWindow> XTopWindows(xcb_connection_t* c, xcb_window_t root, con
     const int count = xcb_query_tree_children_length(tree.get());
     for (int i = 0; i < count; ++i) {
         auto attributes = Own(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, kids[i]), nullptr));
-        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE ||
+            attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY)
             continue;
         auto geometry = Own(xcb_get_geometry_reply(c, xcb_get_geometry(c, kids[i]), nullptr));
         if (!geometry)

@@ -67,6 +67,7 @@ public:
              EmfPlayer::TextFallback textFallback = EmfPlayer::TextFallback::AsNeeded);
     ~Playback();
 
+    void setBackgroundMode(std::uint32_t mode) { m_dc.bkMode = mode; }
     // Plays every record; false with the reason in `error` at a bad record.
     bool run(QString& error, int& excessSaves);
 

@@ -1,5 +1,6 @@
 #include "platform/emf/EmfPlayer.h"
 
+#include "platform/emf/EmfColors.h"
 #include "platform/emf/EmfPlayback.h"
 
 #include <algorithm>
@@ -41,6 +42,7 @@ bool EmfPlayer::play(const EmfReader& file, QPainter& painter, const QRectF& tar
         return false;
     }
     Playback playback(file, painter, target, m_textFallback);
+    playback.setBackgroundMode(m_initialBkMode);
     return playback.run(m_error, m_excessSaves);
 }
 
@@ -108,6 +110,7 @@ bool Playback::run(QString& error, int& excessSaves)
 
 QColor Playback::color(std::uint32_t ref) const
 {
+    ref = ResolveColorRef(ref);
     if ((ref >> 24) > 2)
         return Qt::black;
     return QColor(int(ref & 0xFF), int((ref >> 8) & 0xFF), int((ref >> 16) & 0xFF));
@@ -295,7 +298,18 @@ bool Playback::record(const EmfRecord& r)
     case EMR_SETWINDOWEXTEX: case EMR_SETVIEWPORTEXTEX: case EMR_SETWINDOWORGEX: case EMR_SETVIEWPORTORGEX:
     case EMR_SETWORLDTRANSFORM: case EMR_MODIFYWORLDTRANSFORM:
         return mappingRecord(r);
-    case EMR_SETMAPMODE: s.mapMode = r.u32(8); mappingChanged(); break;
+    case EMR_SETMAPMODE: {
+        const std::uint32_t mode = r.u32(8);
+        // Entering the isotropic mode starts from the metric mapping (0.1 mm a unit,
+        // y upwards) until the recording sets extents of its own.
+        if (mode == MM_ISOTROPIC && s.mapMode != MM_ISOTROPIC) {
+            s.windowExt = QSize(2540, 2540);
+            s.viewportExt = QSize(int(std::lround(m_dpiX * 10)), -int(std::lround(m_dpiY * 10)));
+        }
+        s.mapMode = mode;
+        mappingChanged();
+        break;
+    }
     case EMR_SETBKMODE: s.bkMode = r.u32(8); break;
     case EMR_SETPOLYFILLMODE: s.polyFillMode = r.u32(8); break;
     case EMR_SETTEXTALIGN: s.textAlign = r.u32(8); break;

@@ -6,11 +6,14 @@
 // what its fields announce ends the play with an error; what came before it is
 // drawn.
 
+#include "platform/emf/EmfFormat.h"
 #include "platform/emf/EmfReader.h"
 
 #include <QPainter>
 #include <QRectF>
 #include <QString>
+
+#include <cstdint>
 
 namespace emf {
 
@@ -39,6 +42,10 @@ public:
     void setTextFallback(TextFallback fallback) { m_textFallback = fallback; }
     TextFallback textFallback() const { return m_textFallback; }
 
+    // The background mode a play starts with: OPAQUE, as a fresh device context,
+    // or 0 (text boxes unfilled until the recording sets a mode).
+    void setInitialBackgroundMode(std::uint32_t mode) { m_initialBkMode = mode; }
+
     const QString& error() const { return m_error; }
     // Saves beyond MaxSavedStates met during the last play.
     int excessSaves() const { return m_excessSaves; }
@@ -47,6 +54,7 @@ private:
     QString m_error;
     int m_excessSaves = 0;
     TextFallback m_textFallback = TextFallback::AsNeeded;
+    std::uint32_t m_initialBkMode = OPAQUE;
 };
 
 // Reads and plays in one step. Returns false (and the reason in *error) for an

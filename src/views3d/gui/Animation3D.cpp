@@ -1,6 +1,7 @@
 #include "views3d/gui/Animation3D.h"
 
 #include "app/CalidrexDecla.h"
+#include "app/JobFileCommon.h"
 #include "app/MessageDlg.h"
 #include "app/NumberFormat.h"
 #include "app/ResourceLocalizer.h"
@@ -324,10 +325,7 @@ void TAnimation3D::SaveGif(bool ask)
     const QString path = AnimatedGifFileName();
     QString reason;
     if (!GIF.Save(path, &reason)) {
-        QString message = LoadUIText(TextFileNotWritten) + path;
-        if (!reason.isEmpty())
-            message += QStringLiteral(": ") + reason;
-        LocalizedMessageDlg(message, mtError, mbOK);
+        LocalizedMessageDlg(WriteFailureText(LoadUIText(TextFileNotWritten), path, reason), mtError, mbOK);
         return;
     }
     if (ask && LocalizedMessageDlg(LoadUIText(TextShowGif), mtInformation, mbYes | mbNo) == mrYes

@@ -60,6 +60,7 @@ TPlotGeometrie3D::TPlotGeometrie3D(QWidget* parent)
     InsertedFigureIsMetafile = false;
     if (MDIAppForm && MDIAppForm->Workspace)
         Opener = MDIAppForm->Workspace->activeSubWindow();
+    OpenerMaximised = Opener && Opener->isMaximized();
     Texts.Caption(this, UIText(742));
     for (int i = 0; i <= 9; ++i)
         ViewFlags3D[size_t(i)] = false;
@@ -131,6 +132,31 @@ void TPlotGeometrie3D::PlaceBesideOpener()
     QMdiSubWindow* opener = Opener;
     if (!frame || !opener || opener == frame || !opener->isVisible() || !opener->widget())
         return;
+    if (OpenerMaximised) {
+        QMdiArea* area = frame->mdiArea();
+        if (!opener->isMaximized())
+            opener->showMaximized(); // which makes it the active window
+        if (area && area->activeSubWindow() != frame) {
+            // Activated after a maximised window, a window is maximised in its place.
+            const bool keep = area->testOption(QMdiArea::DontMaximizeSubWindowOnActivation);
+            area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, true);
+            area->setActiveSubWindow(frame);
+            area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, keep);
+        }
+        if (frame->isMaximized())
+            frame->showNormal();
+        // A picture that would hide the whole opener (its place was taken while
+        // the workspace had it maximised) takes the right half of the workspace.
+        if (area && frame->width() >= area->viewport()->width() &&
+            frame->height() >= area->viewport()->height()) {
+            const QSize room = area->viewport()->size();
+            const int width =
+                std::min(room.width(), std::max(room.width() / 2, frame->minimumSizeHint().width()));
+            frame->setGeometry(room.width() - width, 0, width, room.height());
+        }
+        frame->raise();
+        return;
+    }
     // The window that opened the picture keeps its OK and Cancel in sight.
     QList<const QWidget*> buttons;
     for (const char* name : {"BitBtn1", "BitBtn2", "BitBtn3"})

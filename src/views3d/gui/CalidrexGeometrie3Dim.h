@@ -210,6 +210,9 @@ private:
     // The workspace window that was active when the picture opened; it comes
     // to the front again when the picture closes.
     QPointer<QMdiSubWindow> Opener;
+    // The opener was maximised when the picture was asked for: it stays so,
+    // the picture over it (the workspace restores the window it leaves).
+    bool OpenerMaximised = false;
     QMenuBar* MainMenu1 = nullptr;
     QAction* ZoomOut1 = nullptr;
     QFrame* ToolBar1 = nullptr;

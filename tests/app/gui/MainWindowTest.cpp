@@ -278,7 +278,7 @@ TEST_F(MainWindowTest, SettingsFileThatIsAPipeIsSaidSoAndTheStartGoesOn)
     }
     ASSERT_EQ(messages->Count(), 1);
     const RecordedMessage& m = messages->messages[0];
-    EXPECT_EQ(m.text, T(3985).arg(file) + T(3982));
+    EXPECT_EQ(m.text, T(3985).arg(file) + T(3982)) << m.text.toStdString();
     EXPECT_EQ(m.type, mtWarning);
     EXPECT_FALSE(QFileInfo(file).isFile());
     QFile::remove(file);

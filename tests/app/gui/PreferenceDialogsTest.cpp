@@ -20,12 +20,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 
 #include <string>
 
@@ -474,6 +476,42 @@ TEST_F(DialogTest, WorkspaceBackgroundChoicesAndOwnPicture)
     EXPECT_EQ(ReadSettingString(section, QStringLiteral("WerkbladDirectory"), QString(), QString()), QDir::currentPath());
     EXPECT_EQ(form->DirectoryWerkblad, QDir::currentPath());
     EXPECT_EQ(messages->Count(), 0);
+}
+
+// "Default" shows the picture "CalidrexBackGround.JPG" of the current folder,
+// also at the next start, and stores that name.
+TEST_F(DialogTest, WorkspaceDefaultPictureComesFromTheCurrentFolder)
+{
+    QTemporaryDir here;
+    ASSERT_TRUE(here.isValid());
+    QImage picture(QSize(24, 16), QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    ASSERT_TRUE(picture.save(here.filePath(QStringLiteral("CalidrexBackGround.JPG")), "JPEG"));
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(here.path()));
+    struct TBack {
+        QString folder;
+        ~TBack() { QDir::setCurrent(folder); }
+    } back{previous};
+
+    WriteWorkspaceSettings(0, TestUserFolder(), QString());
+    StartShown();
+    ASSERT_TRUE(form->WorkspacePicture().isNull());
+    form->Achtergrondwerkblad1->trigger();
+    ProcessEvents();
+    ASSERT_NE(Werkblad, nullptr);
+    Werkblad->RadioGroup1->Item(1)->click();
+    EXPECT_EQ(form->WorkspacePicture().size(), QSize(24, 16));
+    Werkblad->OKButton->click();
+    ProcessEvents();
+    const QString section = QStringLiteral("WeergaveWerkbladCalidrex");
+    EXPECT_EQ(ReadSettingInteger(section, QStringLiteral("Type_Afbeelding"), -1, -1), 1);
+    EXPECT_EQ(ReadSettingString(section, QStringLiteral("NaamWerkbladBitmap"), QString(), QString()),
+              QStringLiteral("CalidrexBackGround.JPG"));
+
+    form->SetWorkspacePicture(QImage());
+    form->LoadWorkspaceBackground();
+    EXPECT_EQ(form->WorkspacePicture().size(), QSize(24, 16));
 }
 
 TEST_F(DialogTest, MissingDesktopWallpaperIsReportedOnlyWhenTheUserPicksIt)

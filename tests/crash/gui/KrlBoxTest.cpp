@@ -9,6 +9,7 @@
 #include "crash/gui/KrlExceptionBox.h"
 #include "crash/gui/KrlGuiWindows.h"
 #include "crash/gui/KrlProgressAlert.h"
+#include "platform/RegistryIni.h"
 
 #include "PipeWatchdog.h"
 
@@ -478,6 +479,39 @@ TEST_F(KrlBox, ContactMemoryThatIsNoRegularFileIsNotUsed)
         EXPECT_FALSE(QFileInfo(odd).isFile());
         QFile::remove(odd);
     }
+}
+
+// The contact memory a link to a job: the job is never written; the contact
+// is kept for the run (the next form is filled in), and the user told once.
+TEST_F(KrlBox, ContactMemoryThatLeadsToAJobIsNeverWritten)
+{
+    const QString job = memoryDir.filePath(QStringLiteral("wall.Calidrex"));
+    const QByteArray jobBytes = "WindowsversieBeideZijden\r\n\r\n6\r\n0\r\n";
+    {
+        QFile f(job);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(jobBytes), jobBytes.size());
+    }
+    ASSERT_TRUE(QFile::link(job, ContactMemoryFile));
+    QStringList told;
+    TRegistryIni::SetFileNotice([&](const QString& f, const QString& why) { told += f + QLatin1Char('|') + why; });
+    IKXException report = NewReport();
+    auto form = MakeDefaultForm(QStringLiteral("ContactForm"), report);
+    WhenShown<QDialog>("TNVForm_ContactForm", [](QDialog* w) {
+        w->findChild<QLineEdit*>(QStringLiteral("EmailEdit"))->setText(QStringLiteral("jan@example.org"));
+        w->findChild<QCheckBox*>(QStringLiteral("MemCheck"))->click();
+        w->findChild<QPushButton*>(QStringLiteral("ContinueBtn"))->click();
+    });
+    EXPECT_EQ(form->RunModal(nullptr), nvmOk);
+    auto again = MakeDefaultForm(QStringLiteral("ContactForm"), report);
+    EXPECT_EQ(again->FindEdit(QStringLiteral("EmailEdit"))->text, QStringLiteral("jan@example.org"));
+    TRegistryIni::SetFileNotice(nullptr);
+    QFile f(job);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), jobBytes) << "the contact was written into the job";
+    ASSERT_EQ(told.size(), 1) << told.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(told[0].startsWith(ContactMemoryFile + QLatin1Char('|'))) << told[0].toStdString();
+    QFile::remove(ContactMemoryFile);
 }
 
 TEST_F(KrlBox, DetailsAndScreenshotForms)

@@ -68,6 +68,10 @@ struct TTestXServer {
         env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS"))
                                                        .replace(QStringLiteral("strict_string_checks=1"),
                                                                 QStringLiteral("strict_string_checks=0")));
+        // No session bus: without an address Qt's D-Bus library forks to
+        // start one, and under the address sanitizer the forked child can
+        // hang on the allocator's lock while the target waits for it.
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent"));
         target.setProcessEnvironment(env);
     }
     ~TTestXServer()
@@ -419,7 +423,8 @@ TEST(KrlXDisplay, ScreenshotsShowTheMouseCursor)
 // The program's own screenshot of its windows takes them as the window
 // manager stacks them: of a blue window raised over a red one the overlap is
 // blue, and where another program's window covers the red one the picture is
-// white.
+// white; an InputOnly window of another program over red draws nothing and
+// hides nothing.
 TEST(KrlXDisplay, TheProgramsScreenshotFollowsTheStackingOrder)
 {
     TTestXServer x;
@@ -452,7 +457,8 @@ TEST(KrlXDisplay, TheProgramsScreenshotFollowsTheStackingOrder)
     ASSERT_FALSE(shot.isNull());
     EXPECT_EQ(shot.size(), QSize(box[2], box[3]));
     // Places on the screen (client areas: red 100,300 and blue 250,380, both
-    // 300 x 200; the other program's black one 110,420, 100 x 50).
+    // 300 x 200; the other program's black one 110,420, 100 x 50; the
+    // InputOnly one 170,305, 60 x 50).
     const struct {
         const char* what;
         QPoint place;
@@ -460,7 +466,8 @@ TEST(KrlXDisplay, TheProgramsScreenshotFollowsTheStackingOrder)
     } places[] = {{"red alone", {150, 340}, 0xFF0000},
                   {"blue over red", {320, 450}, 0x0000FF},
                   {"blue alone", {500, 550}, 0x0000FF},
-                  {"the other program's window over red", {160, 450}, 0xFFFFFF}};
+                  {"the other program's window over red", {160, 450}, 0xFFFFFF},
+                  {"another program's InputOnly window over red", {200, 330}, 0xFF0000}};
     for (const auto& p : places) {
         SCOPED_TRACE(p.what);
         const QPoint at = p.place - QPoint(box[0], box[1]);

@@ -6,8 +6,12 @@
 
 #include "crash/KrlMemCheck.h"
 
+#include <dlfcn.h>
+#include <pthread.h>
+
 #include <cfenv>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -41,6 +45,26 @@ bool ManagerWorks(const krl::TKrlMemoryManagerEx* m, const krl::TKrlMemoryManage
     void* grown = m3->reallocMem(zeroed, 64);
     m3->freeMem(grown);
     return zero && grown;
+}
+
+// Whether `p` is a block of the heap: the sanitizer's allocator says so when
+// there is one; else it must at least not lie on the calling thread's stack.
+bool HeapBlock(const void* p)
+{
+    if (!p)
+        return false;
+    using TOwnership = int (*)(const volatile void*);
+    if (const auto owned = reinterpret_cast<TOwnership>(dlsym(RTLD_DEFAULT, "__sanitizer_get_ownership")))
+        return owned(p) != 0;
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) != 0)
+        return false;
+    void* base = nullptr;
+    std::size_t size = 0;
+    pthread_attr_getstack(&attr, &base, &size);
+    pthread_attr_destroy(&attr);
+    const auto at = reinterpret_cast<std::uintptr_t>(p), from = reinterpret_cast<std::uintptr_t>(base);
+    return at < from || at >= from + size;
 }
 
 __attribute__((constructor)) void ChangeRounding()
@@ -78,10 +102,11 @@ CalibrateLeakChecking(krl::KrlModule module, const void* array, const void* arra
     const auto* a = static_cast<const int*>(array);
     const auto* w = static_cast<const char16_t*>(wide);
     const auto* s = static_cast<const char*>(ansi);
-    Note("CalibrateLeakChecking %lx array %d copy %s allocators %s strings %s",
+    Note("CalibrateLeakChecking %lx array %d copy %s allocators %s strings %s %s",
          static_cast<unsigned long>(module), a ? a[0] : -1,
          arrayCopy && arrayCopy != array ? "apart" : "same", wideAlloc || ansiAlloc ? "given" : "none",
-         w && s && std::u16string(w, 4) == u"xxxx" && std::string(s, 4) == "xxxx" ? "4" : "?");
+         w && s && std::u16string(w, 4) == u"xxxx" && std::string(s, 4) == "xxxx" ? "4" : "?",
+         HeapBlock(array) && HeapBlock(arrayCopy) && HeapBlock(wide) && HeapBlock(ansi) ? "heap" : "not heap");
 }
 
 __attribute__((visibility("default"))) void UnloadLeakModule(krl::KrlModule module)

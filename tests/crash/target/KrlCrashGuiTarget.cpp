@@ -19,7 +19,8 @@
 // program in mode "cover") has put a black window over part of it.
 //
 // "stacked" shows two windows of its own and one of another process and takes
-// the in-process screenshot of its windows (see CaptureStackedWindows).
+// the in-process screenshot of its windows (see CaptureStackedWindows); a
+// third process ("cover-inputonly") maps an InputOnly window over one of them.
 //
 // "cursor" does as "window" with the pointer in the window, and first saves
 // the whole screen as a screenshot takes it ("<picture>.screen.png"). "alerts"
@@ -205,6 +206,8 @@ int main(int argc, char** argv)
         return ShowCover(OutFile, QRect(280, 140, 300, 100));
     if (Mode == "cover-low")
         return ShowCover(OutFile, QRect(110, 420, 100, 50));
+    if (Mode == "cover-inputonly")
+        return ShowInputOnlyCover(OutFile, QRect(170, 305, 60, 50));
     if (Mode == "stacked")
         return CaptureStackedWindows(argv[0], OutFile, Picture);
     if (Mode == "alerts")

@@ -41,6 +41,9 @@ void SaveReportScreenShot(const std::string& picture, const krl::WideString& cla
 // "stacked" mode wants it.
 void StartCover(const char* program, const std::string& outFile);
 int ShowCover(const std::string& outFile, const QRect& place);
+// Maps an InputOnly window of its own at `place` (raw X, no window manager)
+// and notes "inputonly"; ends with the cover.
+int ShowInputOnlyCover(const std::string& outFile, const QRect& place);
 // Mode "stacked": a blue window, then a red one over it, then the blue one
 // raised, and another program's black window over a part of the red one
 // alone; once the screen shows them so, "box <x> <y> <width> <height>" of the

@@ -35,11 +35,17 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <vector>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -274,20 +280,54 @@ void StartCover(const char* program, const std::string& outFile)
                             {QStringLiteral("cover"), QString::fromStdString(outFile), QStringLiteral("-")});
 }
 
+namespace {
+
+// Until the crash's screenshots are made (a "shot" line), at most 15 s.
+void WaitForShot(const std::string& outFile, bool pumpEvents)
+{
+    QElapsedTimer stays;
+    stays.start();
+    while (stays.elapsed() < 15000) {
+        if (pumpEvents)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::ifstream in(outFile);
+        for (std::string line; std::getline(in, line);)
+            if (line.find("shot") != std::string::npos)
+                return;
+    }
+}
+
+} // namespace
+
+int ShowInputOnlyCover(const std::string& outFile, const QRect& place)
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return 2;
+    }
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t w = xcb_generate_id(c);
+    const std::uint32_t overrideRedirect = 1;
+    xcb_create_window(c, 0, w, screen->root, std::int16_t(place.x()), std::int16_t(place.y()),
+                      std::uint16_t(place.width()), std::uint16_t(place.height()), 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
+    xcb_map_window(c, w);
+    // A round trip: the window is mapped once the answer comes.
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    AppendLine("inputonly");
+    WaitForShot(outFile, false);
+    xcb_disconnect(c);
+    return 0;
+}
+
 int ShowCover(const std::string& outFile, const QRect& place)
 {
     ShowPlainWindow(0xFF000000, place, 1000);
     AppendLine("cover");
-    // Until the crash's screenshot is made.
-    QElapsedTimer stays;
-    stays.start();
-    while (stays.elapsed() < 15000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        std::ifstream in(outFile);
-        for (std::string line; std::getline(in, line);)
-            if (line.find("shot") != std::string::npos)
-                return 0;
-    }
+    WaitForShot(outFile, true);
     return 0;
 }
 
@@ -434,30 +474,55 @@ int CaptureStackedWindows(const char* program, const std::string& outFile, const
         while (waited.elapsed() < ms)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     };
-    settle(500);
-    blue.raise();
-    // The other program, which ends once the screenshots are made.
-    QProcess cover;
-    cover.setProcessChannelMode(QProcess::ForwardedChannels);
-    cover.start(QString::fromLocal8Bit(program),
-                {QStringLiteral("cover-low"), QString::fromStdString(outFile), QStringLiteral("-")});
-    const auto done = [&](int code) {
-        if (code != 0)
-            cover.kill();
-        cover.waitForFinished(20000);
-        return code;
-    };
-    // Until the screen shows blue over red and the other program's black window over red.
     QScreen* screen = QGuiApplication::primaryScreen();
     QImage shown;
     QElapsedTimer waited;
+    // Both shown, red over blue, before blue is raised.
     waited.start();
     bool ready = false;
     while (!ready && waited.elapsed() < 30000) {
         settle(100);
         shown = screen->grabWindow(0).toImage();
+        ready = ScreenPixel(shown, 320, 450) == 0xFF0000 && ScreenPixel(shown, 500, 550) == 0x0000FF;
+    }
+    if (!ready) {
+        shown.save(QString::fromStdString(picture + ".screen.png"));
+        AppendLine("windows not shown");
+        return 2;
+    }
+    blue.raise();
+    // The other program, which ends once the screenshots are made, and an
+    // InputOnly window of a third one over red (it draws nothing).
+    QProcess cover, inputOnly;
+    for (QProcess* p : {&cover, &inputOnly})
+        p->setProcessChannelMode(QProcess::ForwardedChannels);
+    cover.start(QString::fromLocal8Bit(program),
+                {QStringLiteral("cover-low"), QString::fromStdString(outFile), QStringLiteral("-")});
+    inputOnly.start(QString::fromLocal8Bit(program),
+                    {QStringLiteral("cover-inputonly"), QString::fromStdString(outFile), QStringLiteral("-")});
+    const auto done = [&](int code) {
+        for (QProcess* p : {&cover, &inputOnly}) {
+            if (code != 0)
+                p->kill();
+            p->waitForFinished(20000);
+        }
+        return code;
+    };
+    const auto inputOnlyMapped = [&] {
+        std::ifstream in(outFile);
+        for (std::string line; std::getline(in, line);)
+            if (line == "inputonly")
+                return true;
+        return false;
+    };
+    // Until the screen shows blue over red and the other program's black window over red.
+    waited.restart();
+    ready = false;
+    while (!ready && waited.elapsed() < 30000) {
+        settle(100);
+        shown = screen->grabWindow(0).toImage();
         ready = ScreenPixel(shown, 320, 450) == 0x0000FF && ScreenPixel(shown, 150, 340) == 0xFF0000 &&
-                ScreenPixel(shown, 160, 450) == 0x000000;
+                ScreenPixel(shown, 160, 450) == 0x000000 && inputOnlyMapped();
     }
     shown.save(QString::fromStdString(picture + ".screen.png"));
     if (!ready) {

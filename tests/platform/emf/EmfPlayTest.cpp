@@ -383,3 +383,21 @@ TEST(EmfPlay, ClipRecordsCombineWithTheClipBefore)
         }
     }
 }
+
+// The isotropic mode without extents of the recording's own maps as the metric
+// one: 254 units are an inch (96 pixels here), y upwards.
+TEST(EmfPlay, IsotropicModeStartsMetric)
+{
+    constexpr std::uint32_t SetMapModeRecord = 17, CreateBrushRecord = 39, SelectObjectRecord = 37,
+                            RectangleRecord = 43, NullPenObject = 0x80000008;
+    RawEmf f(300, 300);
+    f.add(SetMapModeRecord, {7}) // isotropic
+        .add(CreateBrushRecord, {1, 0, 0x000000FF, 0})
+        .add(SelectObjectRecord, {1})
+        .add(SelectObjectRecord, {NullPenObject})
+        .add(RectangleRecord, {0, 0, 254, std::uint32_t(-254)});
+    const QImage image = PlayOnto(f.bytes(), QSize(300, 300));
+    EXPECT_EQ(image.pixel(48, 48), qRgb(255, 0, 0));
+    EXPECT_EQ(image.pixel(92, 92), qRgb(255, 0, 0));
+    EXPECT_EQ(image.pixel(100, 100), qRgb(255, 255, 255));
+}

@@ -85,6 +85,11 @@ TEST_F(InstallTest, ProgramSharedFilesAndIconsGoUnderThePrefix)
                              "share/mime/packages/calidrex.xml"})
         EXPECT_TRUE(QFileInfo(Installed(QString::fromLatin1(file))).isFile()) << file;
 
+    // The default workspace picture: a JPEG of a few tens of kilobytes at most.
+    const QString picture = Installed(QStringLiteral("share/calidrex/CalidrexBackGround.JPG"));
+    EXPECT_FALSE(QImage(picture, "JPEG").isNull()) << qPrintable(picture);
+    EXPECT_LE(QFileInfo(picture).size(), 64 * 1024);
+
     // Every size of the hicolor theme, each drawn for its size.
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256, 512}) {
         const QString file =
