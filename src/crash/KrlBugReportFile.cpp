@@ -180,14 +180,50 @@ void CutDuplicate(std::string& file, WideString& report, const WideString& key, 
     }
 }
 
-// Drops the oldest reports until less than three quarters of the limit remain.
-void TrimToLimit(std::string& file, std::uint64_t limit)
+// Takes reports out until less than three quarters of the limit remain: those
+// without the user's words first, oldest first, then the oldest with words.
+// At least one report stays; when that cannot get below the mark, none goes.
+// The mark is counted as if a line break were left before what remains.
+// Returns how many of those taken held the user's words.
+size_t TrimToLimit(std::string& file, std::uint64_t limit, std::vector<TTrimmedReport>& trimmed)
 {
+    std::vector<size_t> bounds{0};
     for (size_t p = file.find(ReportBreak); p != std::string::npos; p = file.find(ReportBreak, p + 1))
-        if (file.size() - (p + 2) < limit - limit / 4) {
-            file.erase(0, p + 4);
-            return;
+        bounds.push_back(p + 4);
+    bounds.push_back(file.size());
+    const size_t count = bounds.size() - 1;
+    std::vector<size_t> order, withWords;
+    for (size_t i = 0; i < count; ++i)
+        (HoldsUserWords(Utf8ToWideStr(file.substr(bounds[i], bounds[i + 1] - bounds[i]))) ? withWords : order)
+            .push_back(i);
+    order.insert(order.end(), withWords.begin(), withWords.end());
+    const std::uint64_t mark = limit - limit / 4;
+    std::uint64_t rest = file.size();
+    // The oldest report without words goes also when the mark is reached without it.
+    const size_t first = count > withWords.size() ? 1 : 0;
+    size_t taken = 0;
+    while (taken + 1 < count && (rest + 2 >= mark || taken < first)) {
+        rest -= bounds[order[taken] + 1] - bounds[order[taken]];
+        ++taken;
+    }
+    if (taken == 0 || rest + 2 >= mark)
+        return 0;
+    std::vector<bool> out(count, false);
+    for (size_t k = 0; k < taken; ++k)
+        out[order[k]] = true;
+    std::string kept;
+    size_t wordsTaken = 0;
+    for (size_t i = 0; i < count; ++i) {
+        std::string text = file.substr(bounds[i], bounds[i + 1] - bounds[i]);
+        if (!out[i]) {
+            kept += text;
+            continue;
         }
+        wordsTaken += std::find(withWords.begin(), withWords.end(), i) != withWords.end() ? 1 : 0;
+        trimmed.push_back({bounds[i], std::move(text)});
+    }
+    file = std::move(kept);
+    return wordsTaken;
 }
 
 bool WriteAll(int fd, const char* data, size_t size)
@@ -365,6 +401,15 @@ bool ReadOldFile(const std::string& path, std::string& old, mode_t& mode)
     return ok;
 }
 
+// Says on standard error that trimming took reports with the user's words.
+void TellWordsTrimmed(const std::string& path, size_t count)
+{
+    if (count > 0)
+        qWarning("Bug report: %s is over its size limit with the reports that hold the user's words alone; "
+                 "the oldest %zu of them were removed.",
+                 path.c_str(), count);
+}
+
 // Saves the report into the file under the folder's lock. Unusable when the
 // folder or the file cannot be used (then nothing was changed), Failed when
 // the new content could not be written (the old file stays).
@@ -381,7 +426,12 @@ TRewrite RewriteFile(const std::string& path, const WideString& report, TIKXSett
     mode_t mode = 0644;
     if (!ReadOldFile(path, old, mode))
         return TRewrite::Unusable;
-    return ReplaceFile(path, MergeBugReport(old, report, settings, saved), mode, lock.Fd());
+    TSavedBugReport own;
+    TSavedBugReport& merged = saved ? *saved : own;
+    const TRewrite result = ReplaceFile(path, MergeBugReport(old, report, settings, &merged), mode, lock.Fd());
+    if (result == TRewrite::Written)
+        TellWordsTrimmed(path, merged.trimmedWithWords);
+    return result;
 }
 
 TBugReportFileState StateOf(const struct stat& st)
@@ -407,8 +457,12 @@ bool TakeOutSaved(std::string& file, const TSavedBugReport& saved)
     if (saved.entry.empty() || at == std::string::npos)
         return false;
     file.erase(at, saved.entry.size());
-    file.insert(0, saved.trimmed);
-    const size_t end = at + saved.trimmed.size();
+    // Each trimmed report back where it began, the ones before it back already.
+    size_t end = at;
+    for (const TTrimmedReport& t : saved.trimmed) {
+        file.insert(std::min(t.at, end), t.text);
+        end += t.text.size();
+    }
     file.insert(saved.replacedBefore <= end ? end - saved.replacedBefore : end, saved.replaced);
     return true;
 }
@@ -449,6 +503,13 @@ WideString ReportSectionText(const WideString& report, const WideString& title)
     return report.substr(start, end == WideString::npos ? WideString::npos : end - start);
 }
 
+bool HoldsUserWords(const WideString& report)
+{
+    return !ReportHeaderValue(report, ContactNameField).empty() ||
+           !ReportHeaderValue(report, ContactEmailField).empty() ||
+           !ReportSectionText(report, ErrorDetailsSection).empty();
+}
+
 bool CreateFolderChain(const WideString& filePath)
 {
     WideString folder = FolderOfPath(filePath);
@@ -470,7 +531,8 @@ std::string MergeBugReport(const std::string& old, const WideString& report, TIK
     WideString entry = report;
     std::string cut;
     size_t cutBefore = 0;
-    std::string trimmed;
+    std::vector<TTrimmedReport> trimmed;
+    size_t wordsTrimmed = 0;
     std::string file;
     if (settings.GetAppendBugReports()) {
         file = old;
@@ -479,12 +541,8 @@ std::string MergeBugReport(const std::string& old, const WideString& report, TIK
         const bool trim = limit > 0 && limit < file.size();
         if (!key.empty())
             CutDuplicate(file, entry, key, cut, cutBefore);
-        if (trim) {
-            std::string kept = file;
-            TrimToLimit(kept, limit);
-            trimmed = file.substr(0, file.size() - kept.size());
-            file = std::move(kept);
-        }
+        if (trim)
+            wordsTrimmed = TrimToLimit(file, limit, trimmed);
     } else {
         cut = old; // the report takes the file's place
     }
@@ -493,7 +551,8 @@ std::string MergeBugReport(const std::string& old, const WideString& report, TIK
         saved->entry = written;
         saved->replaced = cut;
         saved->replacedBefore = cutBefore;
-        saved->trimmed = trimmed;
+        saved->trimmed = std::move(trimmed);
+        saved->trimmedWithWords = wordsTrimmed;
     }
     return file + written;
 }
@@ -668,6 +727,8 @@ bool ResaveBugReport(TSavedBugReport& saved, const WideString& report, TIKXSetti
     TSavedBugReport now;
     if (ReplaceFile(saved.path, MergeBugReport(old, report, settings, &now), mode, lock.Fd()) != TRewrite::Written)
         return false;
+    if (now.trimmedWithWords > saved.trimmedWithWords)
+        TellWordsTrimmed(saved.path, now.trimmedWithWords - saved.trimmedWithWords);
     now.path = saved.path;
     saved = std::move(now);
     if (auto* exception = dynamic_cast<TIKXException*>(&settings))

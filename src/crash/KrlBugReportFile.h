@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace krl {
 
@@ -31,13 +32,25 @@ WideString ProposedSaveName(const WideString& setting);
 // Makes sure the folder of a file path exists.
 bool CreateFolderChain(const WideString& filePath);
 
+// True when the report holds words of the user: a contact name, a contact
+// e-mail or error details.
+bool HoldsUserWords(const WideString& report);
+
+// A report that trimming took out of a bug-report file, and where it began
+// (in the file as it was before trimming).
+struct TTrimmedReport {
+    std::size_t at = 0;
+    std::string text;
+};
+
 // What a save put into a bug-report file, so that it can be taken out again.
 struct TSavedBugReport {
     std::string path;
-    std::string entry;              // the report as written, its end included
-    std::string replaced;           // the earlier report that it repeats and replaced; empty when none
-    std::size_t replacedBefore = 0; // where that was: this many bytes before the entry
-    std::string trimmed;            // the oldest reports cut off the file's start to keep it small
+    std::string entry;                   // the report as written, its end included
+    std::string replaced;                // the earlier report that it repeats and replaced; empty when none
+    std::size_t replacedBefore = 0;      // where that was: this many bytes before the entry
+    std::vector<TTrimmedReport> trimmed; // the reports taken out to keep the file small, in file order
+    std::size_t trimmedWithWords = 0;    // how many of them held the user's words
 };
 
 // The new content of a bug-report file holding `old` once `report` is saved by
@@ -46,6 +59,11 @@ struct TSavedBugReport {
 // report's user's words (contact name and e-mail, error details) unchanged;
 // otherwise the earlier report stays beside it, so that the words the user
 // gave it reach the next send, and the repeat alone carries the new count.
+// A file over its size limit loses reports until less than three quarters of
+// the limit remain: first those without the user's words, oldest first, then,
+// only when the words alone are too many, the oldest of those with words; at
+// least one report of the file stays, and when no such choice gets below the
+// mark nothing is taken.
 // A report of the file begins with "date/time" at the file's start or after an
 // empty line; a line of the report's sections that begins so is written
 // indented by a blank.

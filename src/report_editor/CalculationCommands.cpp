@@ -341,8 +341,9 @@ bool Run3DCalculation()
     PlotTemperatures3D = true;
     if (!ResultsUpToDate) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
+        TOnScopeExit restoreCursor([] { QApplication::restoreOverrideCursor(); });
         const bool complete = RunCalculation3D();
-        QApplication::restoreOverrideCursor();
+        restoreCursor.RunNow();
         if (!complete || StopRequested) {
             PlotTemperatures3D = false;
             CalculationProgress().Close();

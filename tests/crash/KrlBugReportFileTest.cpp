@@ -83,12 +83,16 @@ std::vector<TFileSavedInto> FilesSavedInto()
     for (int n = 0; n < 6; ++n)
         big.push_back(Report("$0000000" + std::to_string(n) + ", $bbbbbbbb, $cccccccc", "1.0",
                              std::string(19000, 'x')));
+    // Trimming takes the reports around the one with words.
+    std::vector<std::string> withWords = big;
+    withWords[1].insert(withWords[1].find("\r\n\r\n"), "\r\ncontact name     : Jan Smit");
     return {
         {"new report", {other}, true, ""},
         {"repeat of an earlier one", {Report(CrcA), other}, true, ""},
         {"alone in the file", {}, true, ""},
         {"written over the file", {other}, false, ""},
         {"reports saved since", {other}, true, Report("$abababab, $cdcdcdcd, $efefefef")},
+        {"file over its size limit, the user's words in its second report", withWords, true, ""},
         {"file over its size limit", big, true, ""},
     };
 }
@@ -838,7 +842,93 @@ void NoteWarning(QtMsgType, const QMessageLogContext&, const QString& text)
     Warnings.push_back(text.toStdString());
 }
 
+// An old report of its own crash (n), padded, with the user's words written
+// in by hand: contact fields in the header, error details as a section.
+std::string OldReport(int n, std::size_t padding, const TUserWords& w = {})
+{
+    char crc[40];
+    std::snprintf(crc, sizeof crc, "$%08x, $22222222, $33333333", n);
+    std::string report = Report(crc, "1.0", std::string(padding, 'x'));
+    std::string words;
+    if (!w.name.empty())
+        words += "\r\ncontact name     : " + w.name;
+    if (!w.email.empty())
+        words += "\r\ncontact email    : " + w.email;
+    if (!w.details.empty())
+        words += "\r\n\r\nerror details:\r\n" + w.details;
+    return report.insert(report.find("\r\n\r\n"), words);
+}
+
 } // namespace
+
+// Trimming a file over its limit keeps the reports that hold the user's words
+// (contact name, e-mail, error details): the others go first, oldest first,
+// the newest too when need be; only when the words alone are over the limit
+// do the oldest of them go, and that is said on standard error. Taking the
+// new report out again puts every trimmed report back in its place.
+TEST_F(KrlBugReportFile, TrimmingKeepsTheReportsThatHoldTheUserWords)
+{
+    const TUserWords name{"Anna Jansen", "", ""}, email{"", "anna@example.org", ""},
+        details{"", "", "then it crashed (ZQX-1)"};
+    struct Case {
+        const char* what;
+        std::vector<std::string> old;
+        std::string fresh;
+        std::vector<std::size_t> kept; // of the old reports, these stay
+        bool toldWordsWent;
+    };
+    const std::string repeatOfA = Report(OldReport(1, 0).substr(OldReport(1, 0).find("$"), 31));
+    std::vector<std::string> middle, plain, over;
+    for (int n = 0; n < 12; ++n) {
+        middle.push_back(OldReport(n, 1000, n == 1 ? name : n == 6 ? details : TUserWords{}));
+        plain.push_back(OldReport(n, 1000));
+    }
+    for (int n = 0; n < 6; ++n)
+        over.push_back(OldReport(n, 3000, n == 1 || n == 4 ? TUserWords{} : n % 2 ? email : details));
+    const Case cases[] = {
+        // The oldest report has the words, the second is repeated (cut out), the third goes.
+        {"a repeat after a report with words",
+         {OldReport(0, 3800, {"Anna Jansen", "anna@example.org", "then it crashed (ZQX-1)"}), OldReport(1, 3800),
+          OldReport(2, 3800)},
+         repeatOfA,
+         {0},
+         false},
+        {"words in the middle", middle, Report("$ffffffff, $22222222, $33333333"), {1, 6, 9, 10, 11}, false},
+        {"no words: the oldest go", plain, Report("$ffffffff, $22222222, $33333333"), {7, 8, 9, 10, 11}, false},
+        {"the words alone over the limit", over, Report("$ffffffff, $22222222, $33333333"), {3, 5}, true},
+    };
+    settings->SetBugReportFileSize(10000);
+    settings->SetDupExceptDef(TKXDupDef::ddAllStacksIdentical);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder);
+        fs::create_directories(file.parent_path());
+        std::string old;
+        for (const std::string& r : c.old)
+            old += r + "\r\n\r\n";
+        ASSERT_GT(old.size(), 10000u);
+        std::ofstream(file, std::ios::binary) << old;
+        Warnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(NoteWarning);
+        TSavedBugReport saved;
+        const bool written = SaveBugReportFile(Utf8ToWideStr(file.string()), Utf8ToWideStr(c.fresh), *settings,
+                                               true, &saved);
+        qInstallMessageHandler(previous);
+        ASSERT_TRUE(written);
+        std::string expected;
+        for (const std::size_t k : c.kept)
+            expected += c.old[k] + "\r\n\r\n";
+        const bool repeat = c.fresh == repeatOfA;
+        EXPECT_EQ(ReadFileBytes(file), expected + (repeat ? Counted(c.fresh, 2) : c.fresh) + "\r\n\r\n");
+        EXPECT_LT(expected.size(), 7500u);
+        const bool told = std::any_of(Warnings.begin(), Warnings.end(), [&](const std::string& w) {
+            return w.find(file.string()) != std::string::npos && w.find("user's words") != std::string::npos;
+        });
+        EXPECT_EQ(told, c.toldWordsWent);
+        EXPECT_TRUE(WithdrawBugReport(saved));
+        EXPECT_EQ(ReadFileBytes(file), old);
+    }
+}
 
 // What the user is told names the real reason for each file: a link is
 // called one, a refusal's advice to choose another name is not given when the

@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -228,22 +231,120 @@ int RunShell(const std::string& command, std::string& output)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The README's object is one for the whole machine: every run of the test
+// below, of any worktree or user, takes this lock first and holds it until it
+// is done with the object.
+class TReadmeObjectLock {
+public:
+    TReadmeObjectLock()
+    {
+        const char* path = "/tmp/calidrex-krlTraceProcessMap.lock";
+        // Another user's lock file is opened as it is (no O_CREAT: a sticky
+        // folder may refuse that); a new one is readable for every user.
+        fFd = open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fFd < 0 && errno == ENOENT) {
+            fFd = open(path, O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+            if (fFd >= 0)
+                fchmod(fFd, 0644);
+            else if (errno == EEXIST)
+                fFd = open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        }
+        if (fFd < 0)
+            fFault = std::string(path) + ": " + std::strerror(errno);
+        else if (!WaitFor([&] { return flock(fFd, LOCK_EX | LOCK_NB) == 0; }))
+            fFault = std::string(path) + " stays locked by another run";
+    }
+    ~TReadmeObjectLock()
+    {
+        if (fFd >= 0)
+            close(fFd);
+    }
+    TReadmeObjectLock(const TReadmeObjectLock&) = delete;
+    TReadmeObjectLock& operator=(const TReadmeObjectLock&) = delete;
+    // Empty when the lock is held.
+    const std::string& Fault() const { return fFault; }
+
+private:
+    int fFd = -1;
+    std::string fFault;
+};
+
+// The objects the test's commands made under a name: only the latest of them
+// can still be there, and that one goes at the end, when it is still the one
+// made (same device and inode, this user's); nothing else is ever removed.
+class TObjectsMade {
+public:
+    explicit TObjectsMade(std::string path) : fPath(std::move(path)) {}
+    ~TObjectsMade()
+    {
+        struct stat st {};
+        if (fMade && lstat(fPath.c_str(), &st) == 0 && Same(st))
+            unlink(fPath.c_str());
+    }
+    TObjectsMade(const TObjectsMade&) = delete;
+    TObjectsMade& operator=(const TObjectsMade&) = delete;
+    // Notes the object the commands just made; false when there is none of this user.
+    bool Note()
+    {
+        struct stat st {};
+        fMade = lstat(fPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid();
+        fDevice = st.st_dev;
+        fInode = st.st_ino;
+        fMode = st.st_mode & 07777;
+        return fMade;
+    }
+    // True when nothing is under the name or the object made last.
+    bool NoneOrOurs() const
+    {
+        struct stat st {};
+        return lstat(fPath.c_str(), &st) != 0 ? errno == ENOENT : fMade && Same(st);
+    }
+    mode_t Mode() const { return fMode; }
+
+private:
+    bool Same(const struct stat& st) const
+    {
+        return st.st_dev == fDevice && st.st_ino == fInode && st.st_uid == geteuid();
+    }
+    std::string fPath;
+    bool fMade = false;
+    dev_t fDevice = 0;
+    ino_t fInode = 0;
+    mode_t fMode = 0;
+};
+
 } // namespace
 
 // The README's commands for a report of a running program, run as they stand
 // (the process id put in) against a running program with full debug
 // information and against the same program stripped (gdb then knows no
 // type): the report arrives, and gdb neither fails the call nor its cast.
+// The object is the machine's: runs take turns under a lock, an object there
+// before the test (another user's, or one of this user's that may be in use)
+// makes it skip and stays, and the test removes only the object it made.
 TEST_F(CrashTarget, ReadmeGdbCommandDeliversTheProcessReport)
 {
     std::string out;
     if (RunShell("command -v gdb", out) != 0)
         GTEST_SKIP() << "gdb is missing (Debian package gdb; scripts/setup installs it)";
     const std::vector<std::string> commands = ReadmeTraceCommands();
-    ASSERT_EQ(commands.size(), 3u) << "the README's example is not the three commands it was";
+    ASSERT_EQ(commands.size(), 4u) << "the README's example is not the four commands it was";
     const std::string object = "/dev/shm/krlTraceProcessMap";
-    ASSERT_NE(commands[0].find(object), std::string::npos) << commands[0];
-    ASSERT_NE(commands[1].find("<process id>"), std::string::npos) << commands[1];
+    ASSERT_EQ(commands[0], "rm -f " + object) << "a leftover object is removed first";
+    ASSERT_NE(commands[1].find("umask 077"), std::string::npos) << commands[1];
+    ASSERT_NE(commands[1].find(object), std::string::npos) << commands[1];
+    ASSERT_NE(commands[2].find("<process id>"), std::string::npos) << commands[2];
+    const TReadmeObjectLock lock;
+    ASSERT_EQ(lock.Fault(), "") << "the lock of the README's object";
+    struct stat st {};
+    if (lstat(object.c_str(), &st) == 0) {
+        if (st.st_uid != geteuid())
+            GTEST_SKIP() << object << " belongs to another user (uid " << st.st_uid
+                         << "): the README's commands cannot use it; that user has to remove it";
+        GTEST_SKIP() << object << " is there already (yours, inode " << st.st_ino
+                     << "), perhaps in use: the README's commands would remove it; remove it when it is a leftover";
+    }
+    TObjectsMade made(object);
     for (const char* program : {KRL_CRASH_TARGET, KRL_STRIPPED_CRASH_TARGET}) {
         SCOPED_TRACE(program);
         const fs::path lines = fFolder / "lines.txt";
@@ -266,33 +367,41 @@ TEST_F(CrashTarget, ReadmeGdbCommandDeliversTheProcessReport)
         // Each command as it stands, the process id put in: what each says, and its status.
         std::vector<std::string> said(commands.size());
         std::vector<int> status(commands.size(), -1);
-        for (size_t i = 0; ready && i < commands.size(); ++i) {
+        // Something outside the lock put an object in place of the test's: left alone.
+        const bool ours = made.NoneOrOurs();
+        for (size_t i = 0; ready && ours && i < commands.size(); ++i) {
             std::string c = commands[i];
             const size_t at = c.find("<process id>");
             if (at != std::string::npos)
                 c.replace(at, 12, std::to_string(pid));
             status[i] = RunShell(c, said[i]);
+            if (i == 1)
+                made.Note();
         }
-        out = said[0] + said[1];
+        out = said[1] + said[2];
         for (const auto& l : ReadLines(lines))
             if (l.rfind("helper=", 0) == 0)
                 kill(std::atoi(l.c_str() + 7), SIGKILL);
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
-        fs::remove(object);
         ASSERT_TRUE(ready);
+        if (!ours)
+            GTEST_SKIP() << "another object took the place of the one the test made at " << object
+                         << ": left as it is";
         if (out.find("ptrace: Operation not permitted") != std::string::npos ||
             out.find("Could not attach to process") != std::string::npos)
             GTEST_SKIP() << "ptrace is not allowed here (see /proc/sys/kernel/yama/ptrace_scope)";
         EXPECT_EQ(status[0], 0) << said[0];
+        EXPECT_EQ(status[1], 0) << said[1];
+        EXPECT_EQ(made.Mode(), mode_t(0600)) << "the object is its owner's alone";
         // The report, as the last command prints it.
-        const std::string& report = said[2];
-        EXPECT_EQ(status[2], 0) << report;
+        const std::string& report = said[3];
+        EXPECT_EQ(status[3], 0) << report;
         EXPECT_EQ(report.rfind("date/time", 0), 0u) << report.substr(0, 2000);
         EXPECT_NE(report.find("\r\nprocess id"), std::string::npos) << report.substr(0, 2000);
         EXPECT_NE(report.find("main thread ("), std::string::npos) << report.substr(0, 4000);
         EXPECT_NE(report.find("krlTraceProcess"), std::string::npos) << report.substr(0, 4000);
-        const std::string& gdbSaid = said[1];
+        const std::string& gdbSaid = said[2];
         for (const char* error : {"Invalid cast", "No symbol", "has unknown return type", "Too many arguments"})
             EXPECT_EQ(gdbSaid.find(error), std::string::npos) << gdbSaid;
         // gdb 13 cannot put a call's extended register state back on a
@@ -301,7 +410,7 @@ TEST_F(CrashTarget, ReadmeGdbCommandDeliversTheProcessReport)
         const bool xstateLimit = gdbSaid.find("Couldn't write extended state status") != std::string::npos;
         if (xstateLimit)
             std::printf("[ note ] this gdb cannot restore a call's extended registers on this processor: "
-                        "its status %d accepted\n", status[1]);
-        EXPECT_EQ(status[1], xstateLimit ? 1 : 0) << gdbSaid;
+                        "its status %d accepted\n", status[2]);
+        EXPECT_EQ(status[2], xstateLimit ? 1 : 0) << gdbSaid;
     }
 }

@@ -3,7 +3,8 @@
 // definition, the size limit), saves withdrawn and saved anew, and sent
 // reports removed. A repeat replaces the report it repeats only when it
 // carries the words the user gave that report (contact name, error details);
-// otherwise both stay. The model keeps the file as its list of reports; after
+// otherwise both stay. Trimming keeps the reports with the user's words as
+// long as the others make enough room. The model keeps the file as its list of reports; after
 // every step the file holds exactly them. Files live in a temporary folder of
 // this program's own.
 
@@ -15,7 +16,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QString>
 #include <QTemporaryDir>
+#include <QtGlobal>
 
 #include <cstdint>
 #include <string>
@@ -135,14 +138,30 @@ void ModelSave(std::vector<TModelReport>& reports, const TReportShape& shape, co
             break;
         }
     if (s.limit > 0 && s.limit < oldSize) {
+        // Reports without the user's words go first, oldest first, then the
+        // oldest with words; the oldest without words goes in any case; one
+        // report at least stays; nothing goes when that is not enough.
         const std::uint64_t keep = s.limit - s.limit / 4;
+        std::vector<std::size_t> order;
+        for (const bool words : {false, true})
+            for (std::size_t i = 0; i < reports.size(); ++i)
+                if ((reports[i].shape.name != 0 || reports[i].shape.details != 0) == words)
+                    order.push_back(i);
+        const bool oneWithout =
+            !reports.empty() && reports[order[0]].shape.name == 0 && reports[order[0]].shape.details == 0;
         std::size_t rest = FileOf(reports).size();
-        for (std::size_t k = 0; k < reports.size(); ++k) {
-            if (k > 0 && rest + 2 < keep) {
-                reports.erase(reports.begin(), reports.begin() + std::ptrdiff_t(k));
-                break;
-            }
-            rest -= Entry(reports[k]).size();
+        std::vector<bool> out(reports.size(), false);
+        std::size_t taken = 0;
+        for (; taken + 1 < reports.size() && (rest + 2 >= keep || (taken == 0 && oneWithout)); ++taken) {
+            rest -= Entry(reports[order[taken]]).size();
+            out[order[taken]] = true;
+        }
+        if (taken > 0 && rest + 2 < keep) {
+            std::vector<TModelReport> kept;
+            for (std::size_t i = 0; i < reports.size(); ++i)
+                if (!out[i])
+                    kept.push_back(reports[i]);
+            reports = kept;
         }
     }
     reports.push_back(added);
@@ -152,6 +171,12 @@ void ModelSave(std::vector<TModelReport>& reports, const TReportShape& shape, co
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    // Trimming the user's words away is said on every such save: not here.
+    static const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+            if (previous && !text.contains(QStringLiteral("the reports that hold the user's words")))
+                previous(type, context, text);
+        });
     static QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/calidrex-bugreport-fuzz-XXXXXX"));
     if (!folder.isValid())
         FuzzFail("no temporary folder");
