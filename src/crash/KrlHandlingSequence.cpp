@@ -251,6 +251,7 @@ public:
             return;
         fAlert = fHost->CreateProgress(report.GetPleaseWaitTitle(), true);
         fHost->AddProgressArea(fAlert, report.GetPleaseWaitText(), 1);
+        fHost->ShowProgress(fAlert);
         fReport = &report;
         report.SetTraceProgress([host = fHost, alert = fAlert](int position) { host->SetProgress(alert, 0, position); });
     }

@@ -335,6 +335,7 @@ WideString TIKXException::GetBugReport(bool mustBeComplete, std::uint32_t timeou
                 // The please-wait box stays alive, without a time limit, until the report is complete.
                 const int alert = host->CreateProgress(GetPleaseWaitTitle(), true);
                 host->AddProgressArea(alert, GetPleaseWaitText(), 1);
+                host->ShowProgress(alert);
                 while (!WaitForCompletion(50))
                     host->ProcessMessages();
                 host->CloseProgress(alert);

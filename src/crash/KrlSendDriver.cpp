@@ -44,6 +44,7 @@ TSendProgress::TSendProgress(const TSendRequest& r, bool withAttachments)
             fHost->AddProgressArea(fAlert, fSendAttText, 100);
         fHost->AddProgressArea(fAlert, fFinalText, 100);
     }
+    fHost->ShowProgress(fAlert);
 }
 
 TSendProgress::~TSendProgress() { Close(); }
@@ -60,6 +61,7 @@ void TSendProgress::OpenRoute(bool serverLookup, bool mailRoute, const std::vect
         ++next;
     }
     fConnectArea = next++;
+    fMailTextArea = mailRoute ? next : fConnectArea;
     if (mailRoute) {
         fHost->AddProgressArea(fAlert, fConnectText, 500);
         fHost->AddProgressArea(fAlert, fSendMailText, 100);
@@ -78,8 +80,13 @@ std::function<void(int, int)> TSendProgress::Attachments() const
 {
     if (!fHost)
         return {};
-    return [host = fHost, alert = fAlert, connect = fConnectArea, first = fFirstFile](int file, int perMille) {
-        host->SetProgress(alert, file < 0 ? connect : first + file, perMille);
+    return [host = fHost, alert = fAlert, connect = fConnectArea, mailText = fMailTextArea, first = fFirstFile,
+            final = fAreas - 1](int file, int perMille) {
+        const int area = file >= 0                    ? first + file
+                         : file == ProgressMailText ? mailText
+                         : file == ProgressFinal    ? final
+                                                    : connect;
+        host->SetProgress(alert, area, perMille);
     };
 }
 

@@ -72,7 +72,8 @@ public:
     // (and the mail text), one area per file weighted by its size and the
     // final step, rebuilt with their weights; the preparation is done.
     void OpenRoute(bool serverLookup, bool mailRoute, const std::vector<TMailAttachment>& files);
-    // Progress of file `file` of the open route; file -1 is its connection.
+    // Progress of file `file` of the open route; the negative indexes of
+    // TAttachmentProgress are its connection, mail text and final step.
     std::function<void(int, int)> Attachments() const;
     // The route delivered: the whole bar.
     void Finish();
@@ -81,7 +82,7 @@ public:
 private:
     std::shared_ptr<TKrlWindows> fHost;
     int fAlert = 0;
-    int fConnectArea = 1, fFirstFile = 2, fAreas = 0;
+    int fConnectArea = 1, fMailTextArea = 1, fFirstFile = 2, fAreas = 0;
     WideString fPrepareText, fLookupText, fConnectText, fSendMailText, fSendAttText, fFinalText;
 };
 

@@ -447,7 +447,16 @@ bool SendViaSmtp(const TMailMessage& message, const AnsiString& server, int port
     if (!SmtpReplyToOverride.empty())
         mail.replyTo = SmtpReplyToOverride;
     TSmtp smtp(server, port, ssl, tls, account, password);
-    bool sent = smtp.ready() && smtp.SendMail(mail, progress);
+    const auto stage = [&](int which) {
+        if (progress)
+            progress(which, 0);
+    };
+    bool sent = smtp.ready();
+    if (sent)
+        stage(ProgressMailText);
+    sent = sent && smtp.SendMail(mail, progress);
+    if (sent)
+        stage(ProgressFinal);
     sent = sent && smtp.Finalize();
     if (error)
         *error = smtp.lastError();
@@ -475,6 +484,8 @@ bool SendViaSmtpServer(const TMailMessage& message, std::string* error, const TA
                 *error = "Server not found (no mail server for " + bare + ")";
             continue;
         }
+        if (progress)
+            progress(ProgressConnecting, 0);
         TMailMessage one = message;
         one.recipients = address;
         if (one.sender.empty())

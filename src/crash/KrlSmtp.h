@@ -20,8 +20,14 @@ extern AnsiString SmtpHeloName;
 // When set, the sender and the reply-to address of every mail sent by SMTP.
 extern WideString SmtpSenderOverride;
 extern WideString SmtpReplyToOverride;
-// Told attachment index and per mille while an attachment's lines are sent.
+// Told attachment index and per mille while an attachment's lines are sent;
+// the stages before and after the attachments by the negative indexes below,
+// as the route reaches them.
 using TAttachmentProgress = std::function<void(int file, int perMille)>;
+constexpr int ProgressConnecting = -1; // the server is known: connecting to it
+constexpr int ProgressMailText = -2;   // connected: the envelope and the mail's text
+constexpr int ProgressFinal = -3;      // the mail is written: ending the data
+
 // A file of trusted CA certificates used instead of the system store (tests).
 extern std::string SmtpCaFile;
 // When set, connections go only to 127.0.0.1 and ::1 (the test build sets it).

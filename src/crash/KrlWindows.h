@@ -26,11 +26,14 @@ public:
     virtual void CloseBox(const IKXException& report) = 0;
     // Runs the assistant of that name for the report.
     virtual TNVModalResult RunAssistant(const WideString& name, const IKXException& report) = 0;
-    // Progress alerts, by the number CreateProgress hands out. An alert that
-    // does not activate sits at the bottom right of the work area, in the
-    // lowest place no other such alert holds, and leaves the focus where it is.
+    // Progress alerts, by the number CreateProgress hands out: made without
+    // areas and not shown; ShowProgress shows it once its first areas are
+    // added. An alert that does not activate sits at the bottom right of the
+    // work area, in the lowest place no other such alert holds, and leaves the
+    // focus where it is.
     virtual int CreateProgress(const WideString& title, bool activate) = 0;
     virtual void AddProgressArea(int alert, const WideString& text, std::int64_t weight) = 0;
+    virtual void ShowProgress(int) {}
     virtual void SetProgress(int alert, int area, int position) = 0;
     // Empties the alert's areas (a send rebuilds them per route).
     virtual void ClearProgressAreas(int) {}

@@ -281,6 +281,8 @@ void TPdfCanvas::SetHorizontalScaling(double v)
 
 void TPdfCanvas::SetFontAndSize(std::string_view shortCut, double size)
 {
+    if (!std::isfinite(size))
+        throw EPdfInvalidValue("SetFontAndSize");
     if (auto* w = W())
         w->Add('/').Add(shortCut).Add(' ').AddWithSpace(size).Add("Tf\n");
 }
@@ -299,12 +301,17 @@ void TPdfCanvas::SetTextRise(int rise)
 
 void TPdfCanvas::MoveTextPoint(double tx, double ty)
 {
+    if (!std::isfinite(tx) || !std::isfinite(ty))
+        throw EPdfInvalidValue("MoveTextPoint");
     if (auto* w = W())
         w->AddWithSpace(tx).AddWithSpace(ty).Add("Td\n");
 }
 
 void TPdfCanvas::SetTextMatrix(double a, double b, double c, double d, double x, double y)
 {
+    for (const double v : {a, b, c, d, x, y})
+        if (!std::isfinite(v))
+            throw EPdfInvalidValue("SetTextMatrix");
     if (auto* w = W())
         w->AddWithSpace(a)
             .AddWithSpace(b)

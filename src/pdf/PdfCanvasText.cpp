@@ -366,6 +366,8 @@ void TPdfCanvas::ShowGlyph(const std::uint16_t* glyphs, int count, const std::ui
 
 void TPdfCanvas::TextOut(double x, double y, std::string_view text)
 {
+    if (!std::isfinite(x) || !std::isfinite(y))
+        throw EPdfInvalidValue("TextOut");
     BeginText();
     MoveTextPoint(x, y);
     ShowText(text, false);
@@ -374,6 +376,8 @@ void TPdfCanvas::TextOut(double x, double y, std::string_view text)
 
 void TPdfCanvas::TextOutW(double x, double y, std::u16string_view text)
 {
+    if (!std::isfinite(x) || !std::isfinite(y))
+        throw EPdfInvalidValue("TextOutW");
     BeginText();
     MoveTextPoint(x, y);
     ShowText(text, false);

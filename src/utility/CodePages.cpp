@@ -5,6 +5,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -15,23 +16,47 @@ namespace qul {
 
 namespace {
 
+// The iconv name of a Windows code page; pages iconv has under no name give "".
 std::string IconvName(uint32_t cp)
 {
     if (cp >= 28591 && cp <= 28599)
         return "ISO-8859-" + std::to_string(cp - 28590);
     switch (cp) {
+    case 37: return "IBM037";
+    case 708: return "ASMO-708";
+    case 10000: return "MACINTOSH";
+    case 10007: return "CP10007";
+    case 10017: return "MACUKRAINIAN";
+    case 10029: return "MAC-CENTRALEUROPE";
     case 20127: return "ASCII";
+    case 20273: case 20277: case 20278: case 20280: case 20284: case 20285: case 20290:
+    case 20297: case 20420: case 20423: case 20424: case 20871: case 20880: case 20905:
+        return "IBM" + std::to_string(cp - 20000);
     case 20866: return "KOI8-R";
+    case 20932: return "EUC-JP";
+    case 20936: return "EUC-CN";
+    case 20949: return "EUC-KR";
+    case 21025: return "CP1025";
     case 21866: return "KOI8-U";
     case 28603: return "ISO-8859-13";
     case 28605: return "ISO-8859-15";
-    case 10000: return "MACINTOSH";
+    case 38598: return "ISO-8859-8";
+    case 50220: return "ISO-2022-JP";
+    case 50221: return "ISO-2022-JP-3";
+    case 50222: return "ISO-2022-JP";
+    case 50227: return "ISO-2022-CN";
     case 51932: return "EUC-JP";
+    case 51936: return "EUC-CN";
     case 51949: return "EUC-KR";
     case 54936: return "GB18030";
     case 65000: return "UTF-7";
-    default: return "CP" + std::to_string(cp);
+    default: break;
     }
+    // Windows pages of other numbering: iconv's "CP<n>" of the same number would be
+    // another page or none.
+    if (cp >= 10000 || cp == 720)
+        return {};
+    return "CP" + std::to_string(cp);
 }
 
 // Conversion descriptors are stateful: one set per thread.
@@ -49,7 +74,8 @@ public:
         auto it = fOpen.find(key);
         if (it == fOpen.end()) {
             const std::string name = IconvName(cp);
-            const iconv_t cd = toUnicode ? iconv_open("UTF-16LE", name.c_str())
+            const iconv_t cd = name.empty() ? iconv_t(-1)
+                               : toUnicode ? iconv_open("UTF-16LE", name.c_str())
                                          : iconv_open(name.c_str(), "UTF-16LE");
             it = fOpen.emplace(key, cd).first;
         }
@@ -74,27 +100,8 @@ size_t IconvConvert(uint32_t cp, bool toUnicode, const char* in, size_t inBytes,
     if (inBytes == 0)
         return 0;
     const iconv_t cd = tIconv.Get(cp, toUnicode);
-    if (cd == iconv_t(-1)) {
-        // A code page not known here: ASCII stays, every other character becomes
-        // "?" (one per surrogate pair); none is lost.
-        const size_t step = toUnicode ? 1 : 2, unitBytes = toUnicode ? 2 : 1;
-        size_t written = 0;
-        for (size_t i = 0; i + step <= inBytes; i += step) {
-            if (!toUnicode && i >= 2 && IsLow(in + i) && IsHigh(in + i - 2))
-                continue;
-            if (written + unitBytes > outBytes) {
-                if (full)
-                    *full = true;
-                break;
-            }
-            const bool ascii = uint8_t(in[i]) < 0x80 && (toUnicode || in[i + 1] == 0);
-            out[written] = ascii ? in[i] : '?';
-            if (toUnicode)
-                out[written + 1] = 0;
-            written += unitBytes;
-        }
-        return written;
-    }
+    if (cd == iconv_t(-1))
+        return 0; // no engine is made for such a page
     char* inp = const_cast<char*>(in);
     size_t inLeft = inBytes;
     char* outp = out;
@@ -110,11 +117,23 @@ size_t IconvConvert(uint32_t cp, bool toUnicode, const char* in, size_t inBytes,
                 *full = true;
             break;
         }
-        *outp = '?';
-        if (toUnicode)
+        if (toUnicode) {
+            outp[0] = '?';
             outp[1] = 0;
-        outp += replacementBytes;
-        outLeft -= replacementBytes;
+            outp += 2;
+            outLeft -= 2;
+        } else {
+            // The page's own "?" through the same state: a shift sequence (UTF-7,
+            // ISO-2022) is closed first, EBCDIC has its own code for it.
+            char question[2] = {'?', 0};
+            char* qp = question;
+            size_t qLeft = 2;
+            if (iconv(cd, &qp, &qLeft, &outp, &outLeft) == size_t(-1)) {
+                if (full)
+                    *full = true;
+                break;
+            }
+        }
         if (error == EINVAL)
             break; // cut short at the end
         size_t skip = toUnicode ? 1 : 2;
@@ -154,6 +173,9 @@ std::unique_ptr<TQulAnsiConvert> MakeEngine(uint32_t cp)
         return std::make_unique<TQulAnsiUTF16>(cp);
     if (cp == CP_UTF8)
         return std::make_unique<TQulAnsiUTF8>(cp);
+    // A page iconv does not know is refused rather than taken for ASCII.
+    if (tIconv.Get(cp, true) == iconv_t(-1) || tIconv.Get(cp, false) == iconv_t(-1))
+        throw EQulException::CreateUTF8("TQulAnsiConvert.Create - Invalid code page %", {cp});
     return std::make_unique<TQulAnsiConvert>(cp);
 }
 
@@ -352,8 +374,25 @@ size_t TQulAnsiConvert::Utf8ToAnsiBuffer(std::string_view utf8, char* dest, size
 {
     if (!dest || destSize < 1)
         return 0;
-    const std::string ansi = UTF8ToAnsi(utf8.substr(0, 2048));
-    const size_t n = std::min(ansi.size(), destSize - 1);
+    const size_t room = destSize - 1;
+    const std::u16string wide = UTF8ToUnicodeString(utf8.substr(0, 2048));
+    std::string ansi = UnicodeStringToAnsi(wide);
+    if (ansi.size() > room) {
+        // The most whole characters that fit with the bytes that close them (a
+        // double-byte character or a UTF-7 run is never cut).
+        const auto firstUnits = [&](size_t units) {
+            if (units > 0 && units < wide.size() && wide[units - 1] >= 0xD800 && wide[units - 1] <= 0xDBFF)
+                --units; // never half a surrogate pair
+            return UnicodeStringToAnsi(std::u16string_view(wide).substr(0, units));
+        };
+        size_t fits = 0, fails = wide.size();
+        while (fails - fits > 1) {
+            const size_t mid = (fits + fails) / 2;
+            (firstUnits(mid).size() <= room ? fits : fails) = mid;
+        }
+        ansi = firstUnits(fits);
+    }
+    const size_t n = std::min(ansi.size(), room);
     std::memcpy(dest, ansi.data(), n);
     dest[n] = 0;
     return n;

@@ -4,8 +4,9 @@
 // tables (819, 1250-1258, 65535), TQulAnsiUTF8 is 65001 and TQulAnsiUTF16 is 1200.
 //
 // Conversions never throw: malformed input ends a conversion early and characters
-// without a code in the target become "?". Engines are immutable once made and may
-// be used from any thread.
+// without a code in the target become the page's "?". A page iconv does not know
+// gets no engine (Engine throws). Engines are immutable once made and may be used
+// from any thread.
 
 #include <array>
 #include <cstddef>
@@ -60,8 +61,9 @@ public:
     virtual std::string UnicodeStringToAnsi(std::u16string_view text) const;
     virtual std::string UTF8ToAnsi(std::string_view utf8) const;
 
-    // At most 2048 bytes of utf8 converted, at most destSize - 1 bytes and a zero
-    // byte written; returns the count (0 and nothing written without room).
+    // At most 2048 bytes of utf8 converted, at most destSize - 1 bytes (whole
+    // characters, a shift closed) and a zero byte written; returns the count (0 and
+    // nothing written without room).
     size_t Utf8ToAnsiBuffer(std::string_view utf8, char* dest, size_t destSize) const;
     // Text of `from`'s code page in this engine's code page.
     std::string AnsiToAnsi(const TQulAnsiConvert* from, std::string_view source) const;

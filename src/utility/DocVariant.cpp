@@ -289,7 +289,10 @@ void TDocVariantData::CheckNotHolding(const TVariant& value, bool inPlace) const
         const bool arrayHeld = held || (doc->VOptions & dvoValueCopiedByReference);
         if ((held && doc == this) || (arrayHeld && inPlace && doc->VValue.SameAs(VValue)))
             throw EDocVariant("A document cannot hold itself");
-        const size_t n = std::min(size_t(std::max(doc->VCount, 0)), doc->VValue.size());
+        // A held array holds every slot, also those beyond this holder's count
+        // (another holder of the array may count them); a copy only the counted.
+        const size_t n = arrayHeld ? doc->VValue.size()
+                                   : std::min(size_t(std::max(doc->VCount, 0)), doc->VValue.size());
         for (size_t i = 0; i < n; ++i)
             if (doc->VValue[i].DocPtr())
                 pending.emplace_back(&doc->VValue[i], arrayHeld);
@@ -519,6 +522,14 @@ TVariant TDocVariantData::GetValueOrNull(std::string_view name) const
 TVariant TDocVariantData::GetValueOrEmpty(std::string_view name) const
 {
     return GetValueOrDefault(name, TVariant());
+}
+
+bool IsDocPseudoMember(std::string_view name)
+{
+    if (name.size() <= 4 || name[0] != '_')
+        return false;
+    const std::string rest = UpperCaseCopy(name.substr(1));
+    return rest.starts_with("COUNT") || rest.starts_with("KIND") || rest.starts_with("JSON");
 }
 
 TVariant TDocVariantData::Get(std::string_view name) const

@@ -362,6 +362,9 @@ private:
 TDocName MakeDocName(uint16_t options, std::string_view name);
 // A UTF-8 text value shared through the values pool with dvoInternValues.
 void InternDocValue(uint16_t options, TVariant& value);
+// "_Count", "_Kind" or "_JSON" (letters folded, anything may follow): a member
+// read answers the count, kind or JSON text instead of a stored member.
+bool IsDocPseudoMember(std::string_view name);
 
 // The constant empty document (reads give null).
 extern const TDocVariantData DocVariantDataFake;

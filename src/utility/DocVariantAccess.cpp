@@ -153,12 +153,33 @@ bool TakeFound(const TVariant* found, TVariant& value)
     return found != nullptr;
 }
 
+// Whether each document met along the dotted path has the member named (or a
+// pseudo-member ends the path): only then may a strict document be read along
+// it, which raises for a missing member.
+bool PathMembersPresent(const TDocVariantData& top, std::string_view path)
+{
+    const TDocVariantData* doc = &top;
+    for (;;) {
+        const std::string_view segment = NextSegment(path);
+        if (IsDocPseudoMember(segment))
+            return true;
+        const int i = doc->GetValueIndex(segment);
+        if (i < 0)
+            return false;
+        doc = doc->VValue[size_t(i)].DocPtr();
+        if (path.empty() || !doc)
+            return true;
+    }
+}
+
 } // namespace
 
 bool TDocVariantData::GetValueByPath(std::string_view path, TVariant& value) const
 {
     // Through the document type's late binding, pseudo-members included; the
-    // member found is copied as a variant copy copies it.
+    // member found is copied as a variant copy copies it. value is emptied
+    // first; what it held (this document, maybe) lives until the read is done.
+    const TVariant former = std::exchange(value, TVariant());
     TVariant found;
     if (Kind() == TDocVariantKind::dvObject && !path.empty())
         DocVariantType().Lookup(found, TVariant::DocView(*this), path);
@@ -303,7 +324,7 @@ void TDocVariantData::AddByPath(const TDocVariantData& source, const std::vector
         return;
     for (const std::string& path : paths) {
         TVariant value;
-        if (source.GetValueByPath(path, value))
+        if (PathMembersPresent(source, path) && source.GetValueByPath(path, value))
             AddValue(path, value);
     }
 }

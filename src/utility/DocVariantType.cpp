@@ -6,6 +6,7 @@
 #include "utility/TextCompare.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace qul {
@@ -60,8 +61,12 @@ bool DoFunction1(TVariant& dest, TDocVariantData& doc, std::string_view name, co
 bool TDocVariant::DoFunction(TVariant& dest, TVariant& value, std::string_view name,
                              std::span<const TVariant> args) const
 {
-    dest.Clear();
-    TDocVariantData* doc = value.DocPtr();
+    // dest may be value, or hold it: the call works on a reference taken before
+    // dest is emptied, and what dest held lives until the call is done.
+    TVariant source;
+    AssignVariantReference(value, source);
+    const TVariant former = std::exchange(dest, TVariant());
+    TDocVariantData* doc = source.DocPtr();
     if (!doc)
         return false;
     switch (args.size()) {

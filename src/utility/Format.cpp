@@ -3,6 +3,7 @@
 #include "utility/Persistent.h" // EConvertError
 
 #include <algorithm>
+#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -21,7 +22,8 @@ using Kind = TVarRec::Kind;
     throw EConvertError("Format '" + std::string(format) + "' invalid or incompatible with argument");
 }
 
-// 18 significant decimal digits of |v| and its decimal exponent (value = 0.d1d2... × 10^exp).
+// The leading decimal digits of |v|, exact (cut, not rounded), and its decimal
+// exponent (value = 0.d1d2... × 10^exp): enough to round once at the 18th digit.
 struct Decimal {
     std::string digits; // no leading zeros; empty for zero
     int exponent = 0;
@@ -35,9 +37,13 @@ Decimal ToDecimal(long double v)
     if (v == 0)
         return d;
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.17Le", std::fabs(v));
-    // "d.ddddddddddddddddde[+-]xx"
-    d.digits = std::string(1, buf[0]) + std::string(buf + 2, 17);
+    // Cutting toward zero keeps every printed digit exact; the caller rounds.
+    const int mode = std::fegetround();
+    std::fesetround(FE_TOWARDZERO);
+    std::snprintf(buf, sizeof buf, "%.19Le", std::fabs(v));
+    std::fesetround(mode);
+    // "d.dddddddddddddddddddde[+-]xx"
+    d.digits = std::string(1, buf[0]) + std::string(buf + 2, 19);
     d.exponent = std::atoi(std::strchr(buf, 'e') + 1) + 1;
     while (!d.digits.empty() && d.digits.back() == '0')
         d.digits.pop_back();
@@ -87,7 +93,7 @@ std::string Grouped(std::string integer)
 std::string FixedDigits(long double v, int decimals, bool grouped, bool& negative)
 {
     Decimal d = ToDecimal(v);
-    RoundDigits(d, d.exponent + decimals);
+    RoundDigits(d, std::min(d.exponent + decimals, 18));
     negative = d.negative && !d.digits.empty();
     std::string integer;
     for (int i = 0; i < d.exponent; ++i)
@@ -240,7 +246,9 @@ std::string Format(std::string_view format, TVarRecs args)
             value = number(present);
             haveWidth = present;
         }
-        const int width = haveWidth ? std::max(value, 0) : 0;
+        if (haveWidth && value < 0) // a negative "*" width justifies left
+            left = true;
+        const int width = haveWidth ? std::abs(value) : 0;
         int precision = -1;
         if (i < format.size() && format[i] == '.') {
             ++i;

@@ -6,6 +6,7 @@
 #include "utility/Utf8.h"
 
 #include <mutex>
+#include <utility>
 
 namespace qul {
 
@@ -63,11 +64,15 @@ void TQulInvokeableVariantType::Iterate(TVariant&, const TVariant&, int) const {
 
 bool TQulInvokeableVariantType::GetProperty(TVariant& dest, const TVariant& value, std::u16string_view name) const
 {
-    dest.Clear();
+    // dest may be value, or hold it: the read goes through a reference taken
+    // before dest is emptied, and what dest held lives until the read is done.
+    TVariant source;
+    AssignVariantReference(value, source);
+    const TVariant former = std::exchange(dest, TVariant());
     std::string utf8 = UnicodeToUTF8(name);
     if (utf8.size() > 255)
         utf8.resize(255);
-    IntGet(dest, value, utf8);
+    IntGet(dest, source, utf8);
     return true;
 }
 
@@ -89,33 +94,31 @@ bool TQulInvokeableVariantType::FindQulVariantType(uint16_t code, const TQulInvo
 
 void TQulInvokeableVariantType::Lookup(TVariant& dest, const TVariant& value, std::string_view path) const
 {
-    const TVariant* current = &value;
+    // dest may be value, or hold it: the walk starts from a reference taken
+    // before dest is emptied, and what dest held lives until the walk is done.
+    TVariant source;
+    AssignVariantReference(value, source);
+    const TVariant former = std::exchange(dest, TVariant());
+    const TVariant* current = &source;
     TVariant member, held; // the member read, and the one the walk stands on
     bool more = true;
     while (more) {
-        if (current->VType() <= 256) {
-            dest.Clear();
+        if (current->VType() <= 256)
             return;
-        }
         const size_t dot = path.find('.');
         const std::string_view segment = path.substr(0, dot);
         more = dot != std::string_view::npos;
         path = more ? path.substr(dot + 1) : std::string_view();
         const TQulInvokeableVariantType* type;
         if (segment.empty() || segment.size() >= 255 || !FindQulVariantType(current->VType(), type) ||
-            !type->IntGet(member, *current, segment)) {
-            dest.Clear();
+            !type->IntGet(member, *current, segment))
             return;
-        }
         if (member.VType() == DocVariantVType && member.DocPtr()->Count() == 0)
             member = TVariant::Null();
         held = std::move(member);
         current = &held;
     }
-    // dest may be the variant holding value.
-    TVariant found;
-    AssignVariantReference(*current, found);
-    dest = std::move(found);
+    AssignVariantReference(*current, dest);
 }
 
 TQulInvokeableVariantType* TQulInvokeableVariantType::Registered(std::type_index cls)
@@ -183,12 +186,9 @@ bool TDocVariant::IntGet(TVariant& dest, const TVariant& value, std::string_view
     const TDocVariantData* doc = value.DocPtr();
     if (!doc || name.empty())
         return false;
-    if (name.size() > 4 && name[0] == '_') {
-        const std::string rest = UpperCaseCopy(name.substr(1));
-        if (rest.starts_with("COUNT") || rest.starts_with("KIND") || rest.starts_with("JSON")) {
-            dest = doc->Get(name);
-            return true;
-        }
+    if (IsDocPseudoMember(name)) {
+        dest = doc->Get(name);
+        return true;
     }
     // A reference to the stored member: a document read is the one stored.
     const bool caseSensitive = doc->VOptions & dvoNameCaseSensitive;

@@ -86,6 +86,7 @@ public:
     {
         note("set " + std::to_string(alert) + " " + std::to_string(area) + " " + std::to_string(position));
     }
+    void ShowProgress(int alert) override { note("show " + std::to_string(alert)); }
     void ClearProgressAreas(int alert) override { note("clear " + std::to_string(alert)); }
     void CloseProgress(int alert) override { note("close " + std::to_string(alert)); }
     void MessageBox(const WideString&, const WideString& text) override { note("box " + WideStrToUtf8(text)); }
@@ -255,18 +256,21 @@ TEST_F(KrlSendDriverTest, UploadComesFirstAndMailOnlyWhenItFails)
         // The script gets the bare sender address; other fields stay as they are.
         EXPECT_NE(body.find("\r\n\r\n" + Base64EncodeStr("crash@example.org") + "\r\n"), std::string::npos);
         EXPECT_NE(body.find("\r\n\r\n" + Base64EncodeStr("a <b>") + "\r\n"), std::string::npos);
-        // Opened with the steps to come; each route rebuilds them with their
+        // Shown once it holds the steps to come; each route rebuilds them with their
         // weights: an upload's connection 5000, a mail's 500 and its text 100,
-        // each file its size / 16 ("text": 0), the final step 1000.
+        // each file its size / 16 ("text": 0), the final step 1000. The mail
+        // passes through each: connection, text, file, final step, done.
         std::vector<std::string> expected{
             "create Sending",         "area 7 Preparing 100",  "area 7 Connecting 100", "area 7 Mailing 100",
-            "area 7 Attaching 100",   "area 7 Finishing 100",  "clear 7",              "area 7 Preparing 500",
+            "area 7 Attaching 100",   "area 7 Finishing 100",  "show 7",               "clear 7",
+            "area 7 Preparing 500",
             "area 7 Connecting 5000", "area 7 Attaching 0",    "area 7 Finishing 1000", "set 7 1 0",
             "set 7 2 1000"};
         if (c.mails)
             expected.insert(expected.end(), {"clear 7", "area 7 Preparing 500", "area 7 Connecting 500",
                                              "area 7 Mailing 100", "area 7 Attaching 0", "area 7 Finishing 1000",
-                                             "set 7 1 0", "set 7 3 1000", "set 7 5 1000"});
+                                             "set 7 1 0", "set 7 2 0", "set 7 3 1000", "set 7 4 0",
+                                             "set 7 5 1000"});
         else
             expected.push_back("set 7 4 1000");
         expected.push_back("close 7");

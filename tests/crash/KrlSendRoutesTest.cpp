@@ -13,8 +13,11 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 #include <unistd.h>
 
 using namespace krl;
@@ -76,13 +79,20 @@ TEST(KrlSmtpServerMode, EachRecipientGoesToTheMailServerOfItsDomain)
     DnsPort = dns.port();
     DirectSmtpPort = smtp.port();
     TMailMessage m{u"crash@example.org", u"a@one.example; b@none.example, c@two.example", {}, u"Bug", u"Body", {}};
-    EXPECT_TRUE(SendViaSmtpServer(m));
+    std::vector<std::pair<int, int>> stages;
+    EXPECT_TRUE(SendViaSmtpServer(m, nullptr, [&](int file, int perMille) { stages.emplace_back(file, perMille); }));
     ResolvConfPath = "/etc/resolv.conf";
     DnsPort = 53;
     DirectSmtpPort = 25;
     fs::remove(resolv);
 
     EXPECT_EQ(asked, (std::vector<std::string>{"one.example", "none.example", "two.example"}));
+    // Each recipient with a mail server: its server found (connecting), connected
+    // (the mail text), the text written (the final step); nothing for none.example.
+    const std::pair<int, int> mailed[] = {{ProgressConnecting, 0}, {ProgressMailText, 0}, {ProgressFinal, 0}};
+    std::vector<std::pair<int, int>> expectedStages(std::begin(mailed), std::end(mailed));
+    expectedStages.insert(expectedStages.end(), std::begin(mailed), std::end(mailed));
+    EXPECT_EQ(stages, expectedStages);
     ASSERT_EQ(connections.size(), 2u);
     const char* rcpt[] = {"RCPT TO:<a@one.example>", "RCPT TO:<c@two.example>"};
     for (size_t i = 0; i < 2; ++i) {

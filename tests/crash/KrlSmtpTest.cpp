@@ -373,7 +373,11 @@ TEST_F(KrlSmtpTest, AttachmentsReportTheirProgressAndArriveWhole)
     EXPECT_GT(first.size(), 2u);
     EXPECT_TRUE(std::is_sorted(first.begin(), first.end()));
     EXPECT_EQ(first.back(), 1000);
-    EXPECT_EQ(reports.back(), (std::pair<int, int>{1, 1000}));
+    // Connected, the text, both files, then the final step.
+    ASSERT_GE(reports.size(), 4u);
+    EXPECT_EQ(reports.front(), (std::pair<int, int>{ProgressMailText, 0}));
+    EXPECT_EQ(reports[reports.size() - 2], (std::pair<int, int>{1, 1000}));
+    EXPECT_EQ(reports.back(), (std::pair<int, int>{ProgressFinal, 0}));
     EXPECT_EQ(ParsedByPython(log.data, dir), "Bug report|Line one\n.leading dot\n|bugreport.txt|" + big);
 }
 

@@ -155,6 +155,15 @@ TEST(PdfCanvas, TextStateRangesAndPageSize)
         EXPECT_THROW(p.c().SetLeading(bad), EPdfInvalidValue);
         EXPECT_THROW(p.c().SetHorizontalScaling(bad), EPdfInvalidValue);
         EXPECT_THROW(page->SetFontSize(bad), EPdfInvalidValue);
+        // the text operators write no number that is not finite either
+        EXPECT_THROW(p.c().SetFontAndSize("F1", bad), EPdfInvalidValue);
+        EXPECT_THROW(p.c().MoveTextPoint(bad, 0), EPdfInvalidValue);
+        EXPECT_THROW(p.c().MoveTextPoint(0, bad), EPdfInvalidValue);
+        EXPECT_THROW(p.c().SetTextMatrix(bad, 0, 0, 1, 0, 0), EPdfInvalidValue);
+        EXPECT_THROW(p.c().SetTextMatrix(1, 0, 0, 1, 0, bad), EPdfInvalidValue);
+        EXPECT_THROW(p.c().TextOut(bad, bad, "a"), EPdfInvalidValue);
+        EXPECT_THROW(p.c().TextOut(0, bad, "a"), EPdfInvalidValue);
+        EXPECT_THROW(p.c().TextOutW(bad, 0, u"a"), EPdfInvalidValue);
     }
     EXPECT_EQ(p.Out(), before);
     EXPECT_EQ(page->CharSpace(), 0);

@@ -41,6 +41,18 @@ const SweepPage kSweepPages[] = {
     {28599, "ISO-8859-9", true}, {28603, "ISO-8859-13", true}, {28605, "ISO-8859-15", true},
     {51932, "EUC-JP", false},    {51949, "EUC-KR", false},     {54936, "GB18030", false},
     {65000, "UTF-7", false},     {500, "IBM500", true},
+    // Windows numbers that iconv knows by another name
+    {37, "IBM037", true},         {708, "ASMO-708", true},
+    {10007, "CP10007", true},     {10017, "MACUKRAINIAN", true}, {10029, "MAC-CENTRALEUROPE", true},
+    {20273, "IBM273", true},       {20277, "IBM277", true},
+    {20278, "IBM278", true},      {20280, "IBM280", true},       {20284, "IBM284", true},
+    {20285, "IBM285", true},      {20290, "IBM290", true},       {20297, "IBM297", true},
+    {20420, "IBM420", true},      {20423, "IBM423", true},       {20424, "IBM424", true},
+    {20871, "IBM871", true},      {20880, "IBM880", true},       {20905, "IBM905", true},
+    {20932, "EUC-JP", false},     {20936, "EUC-CN", false},      {20949, "EUC-KR", false},
+    {21025, "CP1025", true},      {38598, "ISO-8859-8", true},   {50220, "ISO-2022-JP", false},
+    {50221, "ISO-2022-JP-3", false}, {50222, "ISO-2022-JP", false}, {50227, "ISO-2022-CN", false},
+    {51936, "EUC-CN", false},
 };
 
 // One descriptor per direction, opened once (opening costs far more than converting).
@@ -331,7 +343,8 @@ TEST(CodePageUnitSweep, EveryUnitToTheSingleBytePages)
         const TQulAnsiConvert* e = TQulAnsiConvert::Engine(page.codePage);
         for (uint32_t u = 1; u < 0x10000; ++u) {
             const std::u16string text(1, char16_t(u));
-            std::string expected = "?";
+            // The page's own "?" (EBCDIC has another byte for it).
+            std::string expected = *IconvAll(page.iconvName, "UTF-16LE", LeBytes(u"?"));
             if (page.codePage == CP_WINANSI && (u == 0x81 || u == 0x8D || u == 0x8F || u == 0x90 || u == 0x9D))
                 expected = std::string(1, char(u));
             else if (const auto r = IconvAll(page.iconvName, "UTF-16LE", LeBytes(text));
@@ -344,6 +357,93 @@ TEST(CodePageUnitSweep, EveryUnitToTheSingleBytePages)
                               << "expected " << HexOf(expected);
                 break;
             }
+        }
+    }
+}
+
+// A character without a code becomes the page's "?", written through the same
+// conversion state: a UTF-7 or ISO-2022 text stays valid.
+TEST(CodePageUnmappable, QuestionMarkKeepsStatefulTextValid)
+{
+    struct Case {
+        uint32_t codePage;
+        const char* iconvName;
+        std::u16string text;
+        std::u16string replaced; // the text with "?" for what the page lacks
+    };
+    const Case cases[] = {
+        {65000, "UTF-7", u"\u00E9\xD800\u00E9", u"\u00E9?\u00E9"},
+        {65000, "UTF-7", u"\u00E9\xDC00", u"\u00E9?"},
+        {65000, "UTF-7", u"\u00E9\xDC00\xD800x\u20AC", u"\u00E9??x\u20AC"},
+        {50220, "ISO-2022-JP", u"\u65E5\u2603\u65E5", u"\u65E5?\u65E5"},
+        {37, "IBM037", u"a\u2603b", u"a?b"},
+        {932, "CP932", u"\u65E5\xD800", u"\u65E5?"},
+    };
+    for (const Case& c : cases) {
+        if (!IconvKnows(c.iconvName))
+            continue;
+        const TQulAnsiConvert* e = TQulAnsiConvert::Engine(c.codePage);
+        const std::string expected = *IconvAll(c.iconvName, "UTF-16LE", LeBytes(c.replaced));
+        EXPECT_EQ(HexOf(e->UnicodeStringToAnsi(c.text)), HexOf(expected)) << c.codePage;
+        std::string buf(c.text.size() * 3, '\0');
+        const char* end = e->UnicodeBufferToAnsi(buf.data(), c.text.data(), c.text.size());
+        const std::string got(buf.c_str(), end);
+        if (expected.size() <= buf.size())
+            EXPECT_EQ(HexOf(got), HexOf(expected)) << c.codePage;
+        else // cut to the room of three bytes a unit: still valid
+            EXPECT_TRUE(IconvAll("UTF-16LE", c.iconvName, got).has_value()) << c.codePage << ": " << HexOf(got);
+    }
+    // Malformed UTF-8 on every UTF-8 path: what comes out is valid UTF-7.
+    const TQulAnsiConvert* utf7 = TQulAnsiConvert::Engine(65000);
+    for (const std::string_view bad : {"\xC3\xA9\xFF\xC3\xA9", "\xC3\xA9\xED\xA0\x80\xC3\xA9", "\xE2\x82"}) {
+        char small[64];
+        std::string buf(bad.size() * 3, '\0');
+        const std::string outs[] = {
+            utf7->UTF8ToAnsi(bad),
+            std::string(buf.data(), utf7->UTF8BufferToAnsi(buf.data(), bad.data(), bad.size())),
+            std::string(small, utf7->Utf8ToAnsiBuffer(bad, small, sizeof small)),
+        };
+        for (const std::string& out : outs)
+            EXPECT_TRUE(IconvAll("UTF-16LE", "UTF-7", out).has_value()) << HexOf(bad) << "gives " << HexOf(out);
+    }
+}
+
+// Utf8ToAnsiBuffer keeps to its room with whole characters and the bytes that close
+// a shift: the longest start of the text whose encoding fits.
+TEST(CodePageRoom, Utf8ToAnsiBufferKeepsWholeCharacters)
+{
+    struct Case {
+        uint32_t codePage;
+        const char* iconvName;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {65000, "UTF-7", u"a\u00E9\u00E8\U0001F600b+"},
+        {932, "CP932", u"a\u65E5\u672Cb\u65E5"},
+        {50220, "ISO-2022-JP", u"a\u65E5\u672Cb\u65E5"},
+        {54936, "GB18030", u"a\u00C0\U0001F600\u4E2D"},
+        {CP_UTF8, "UTF-8", u"a\u00E9\u65E5\U0001F600b"},
+        {CP_UTF16, "UTF-16LE", u"a\U0001F600b"},
+    };
+    for (const Case& c : cases) {
+        if (!IconvKnows(c.iconvName))
+            continue;
+        const TQulAnsiConvert* e = TQulAnsiConvert::Engine(c.codePage);
+        const std::string utf8 = *IconvAll("UTF-8", "UTF-16LE", LeBytes(c.text));
+        const std::string whole = *IconvAll(c.iconvName, "UTF-16LE", LeBytes(c.text));
+        for (size_t destSize = 1; destSize <= whole.size() + 2; ++destSize) {
+            std::string expected;
+            for (size_t units = 0; units <= c.text.size(); ++units) {
+                if (units > 0 && units < c.text.size() && c.text[units - 1] >= 0xD800 && c.text[units - 1] <= 0xDBFF)
+                    continue;
+                const std::string prefix = *IconvAll(c.iconvName, "UTF-16LE", LeBytes(c.text.substr(0, units)));
+                if (prefix.size() < destSize)
+                    expected = prefix;
+            }
+            std::string dest(destSize, '\xAA');
+            const size_t n = e->Utf8ToAnsiBuffer(utf8, dest.data(), destSize);
+            EXPECT_EQ(HexOf(dest.substr(0, n)), HexOf(expected)) << "cp" << c.codePage << " room " << destSize - 1;
+            EXPECT_EQ(dest[n], '\0') << "cp" << c.codePage << " room " << destSize - 1;
         }
     }
 }

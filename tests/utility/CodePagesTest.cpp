@@ -114,14 +114,17 @@ TEST(CodePages, SystemBackedEngines)
     EXPECT_EQ(gb->UnicodeBufferToAnsi(buffer, accents.data(), 4) - buffer, 12);
 }
 
-// A code page the system does not know loses no character: each becomes "?".
-TEST(CodePages, UnknownCodePagesGiveQuestionMarks)
+// A code page iconv does not know gets no engine: its bytes are not taken for ASCII.
+TEST(CodePages, UnknownCodePagesAreRefused)
 {
-    TQulAnsiConvert* unknown = TQulAnsiConvert::Engine(99999);
-    EXPECT_EQ(unknown->AnsiToUTF8("caf\xE9\xE8!"), "caf?" "?!");
-    EXPECT_EQ(unknown->AnsiToUnicodeString("caf\xE9"), u"caf?");
-    EXPECT_EQ(unknown->UTF8ToAnsi("caf\xC3\xA9\xF0\x9F\x98\x80!"), "caf?" "?!");
-    EXPECT_EQ(AnyAnsiToUTF8("\xE9x", 99999), "?x");
+    for (const uint32_t cp : {99999u, 720u, 20924u, 52936u, 57002u, 10001u, 10079u, 50225u}) {
+        EXPECT_THROW(TQulAnsiConvert::Engine(cp), EQulException) << cp;
+        EXPECT_THROW(AnyAnsiToUTF8("\xE9x", cp), EQulException) << cp;
+    }
+    // Windows page numbers that iconv knows by another name: EBCDIC 37 is no ASCII.
+    EXPECT_EQ(TQulAnsiConvert::Engine(37)->UTF8ToAnsi("Hello "), "\xC8\x85\x93\x93\x96\x40");
+    EXPECT_EQ(AnyAnsiToUTF8("\xC8\x85\x93\x93\x96\x40", 20285), "Hello ");
+    EXPECT_EQ(TQulAnsiConvert::Engine(51936)->UTF8ToAnsi("\xE4\xB8\xAD"), "\xD6\xD0");
 }
 
 TEST(CodePages, UnicodeEngines)

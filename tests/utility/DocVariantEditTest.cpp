@@ -215,6 +215,13 @@ TEST(DocVariantEdit, AddingFromTextsAndDocuments)
     picked.InitFast();
     picked.AddByPath(EditDoc(R"({"a":{"b":1,"e":{}},"c":[2]})"), {"a.b", "c", "a.e", "x", "a.b.z"});
     EXPECT_EQ(picked.ToJSON(), R"({"a.b":1,"c":[2],"a.e":null})");
+    // A strict source (missing members raise when read) gives the same: a path
+    // it lacks is skipped and the later paths are still added.
+    TDocVariantData strictPicked;
+    strictPicked.InitFast();
+    strictPicked.AddByPath(EditDoc(R"({"a":{"b":1,"e":{}},"c":[2],"n":5})", 0),
+                           {"a.b", "a.zz", "zz.b", "c.5", "c.0", "a.e", "n.x", "a._count", "A.B"});
+    EXPECT_EQ(strictPicked.ToJSON(), R"({"a.b":1,"c.0":2,"a.e":null,"a._count":2,"A.B":1})");
 }
 
 TEST(DocVariantEdit, DeletingByNamePrefix)

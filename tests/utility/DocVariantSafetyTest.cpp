@@ -121,6 +121,16 @@ TEST(DocVariantSafety, ADocumentIsNotAddedIntoItself)
     outer.DocPtr()->AddValue("in", twin);
     EXPECT_EQ(SafetyError([&] { obj.DocPtr()->SetValues(0, outer); }), "A document cannot hold itself");
     EXPECT_EQ(VariantToJSONText(obj), R"({"me":1})");
+    // A slot beyond one holder's count is still in the shared array: a copy that
+    // sees fewer items hides nothing.
+    TVariant a = TDocVariant::NewJSON("[1]"), x = TDocVariant::NewJSON("[0,0]");
+    TVariant y = x;
+    y.DocPtr()->SetCount(1);
+    x.DocPtr()->SetValues(1, a);
+    EXPECT_EQ(SafetyError([&] { a.DocPtr()->SetValues(0, y); }), "A document cannot hold itself");
+    EXPECT_EQ(VariantToJSONText(a), "[1]");
+    y.DocPtr()->SetCount(2);
+    EXPECT_EQ(VariantToJSONText(y), "[0,[1]]");
 
     // Documents without dvoValueCopiedByReference take a copy of themselves.
     TVariant plain = TDocVariant::NewJSON(R"({"a":1})", 0);
@@ -134,6 +144,27 @@ TEST(DocVariantSafety, ADocumentIsNotAddedIntoItself)
     shared.DocPtr()->AddValue("y", TVariant::Integer(2));
     EXPECT_EQ(VariantToJSONText(holder), R"({"s":{"x":7}})");
     EXPECT_EQ(VariantToJSONText(shared), R"({"x":7,"y":2})");
+}
+
+TEST(DocVariantSafety, LateBoundReadsIntoTheirSource)
+{
+    // The destination is the variant read from: the member replaces the document.
+    for (const uint16_t options : {uint16_t(0), JSON_OPTIONS_FAST}) {
+        const std::string json = R"({"a":{"b":[1,2]},"c":3})";
+        const TVariant name = TVariant::UTF8("a"), index = TVariant::Integer(1);
+        TVariant v = TDocVariant::NewJSON(json, options);
+        EXPECT_TRUE(DocVariantType().GetProperty(v, v, u"a")) << options;
+        EXPECT_EQ(VariantToJSONText(v), R"({"b":[1,2]})") << options;
+        v = TDocVariant::NewJSON(json, options);
+        EXPECT_TRUE(DocVariantType().DoFunction(v, v, "Value", {&name, 1})) << options;
+        EXPECT_EQ(VariantToJSONText(v), R"({"b":[1,2]})") << options;
+        v = TDocVariant::NewJSON(json, options);
+        EXPECT_TRUE(DocVariantType().DoFunction(v, v, "_", {&index, 1})) << options;
+        EXPECT_EQ(VariantToJSONText(v), "3") << options;
+        v = TDocVariant::NewJSON(json, options);
+        DocVariantType().Lookup(v, v, "a.b");
+        EXPECT_EQ(VariantToJSONText(v), "[1,2]") << options;
+    }
 }
 
 TEST(DocVariantSafety, WritingStopsAtTheDepthLimit)

@@ -296,8 +296,9 @@ TEST(DocVariantAccess, PathsGoThroughLateBinding)
     }
     // A strict document raises for a missing member, as its late-bound read does.
     const TDocVariantData strict = Doc(R"({"a":{"x":1}})", 0);
-    TVariant v;
+    TVariant v = TVariant::Integer(123);
     EXPECT_EQ(DocError([&] { strict.GetValueByPath("a.z", v); }), "[z] property not found");
+    EXPECT_EQ(v.VType(), varEmpty); // cleared before the read
     // The value found is a copy: changing it leaves the document.
     ASSERT_TRUE(strict.GetValueByPath("a", v));
     v.DocPtr()->AddValue("w", TVariant::Integer(2));
@@ -494,7 +495,13 @@ TEST(DocVariantType, LateBoundReadOfAMissingMember)
     const TVariant strictArray = TDocVariant::NewJSON("[1]", 0);
     TVariant dest = TVariant::Integer(7);
     EXPECT_EQ(DocError([&] { DocVariantType().GetProperty(dest, strict, u"b"); }), "[b] property not found");
+    EXPECT_EQ(dest.VType(), varEmpty);
+    dest = TVariant::Integer(7);
     EXPECT_EQ(DocError([&] { DocVariantType().GetProperty(dest, strictArray, u"1"); }), "[1] property not found");
+    EXPECT_EQ(dest.VType(), varEmpty);
+    dest = TVariant::Integer(7);
+    EXPECT_EQ(DocError([&] { DocVariantType().Lookup(dest, strict, "zz"); }), "[zz] property not found");
+    EXPECT_EQ(dest.VType(), varEmpty);
     dest = TVariant::Integer(7);
     EXPECT_TRUE(DocVariantType().GetProperty(dest, lenient, u"b"));
     EXPECT_EQ(dest.VType(), varNull);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 using namespace qul;
@@ -38,6 +39,8 @@ TEST(RtlFormat, Directives)
         {Format("%1:s %0:s %s", {"a", "b"}), "b a b"},
         {Format("%*d|%-*d|%.*f", {4, 1, 3, 2, 1, 3.14159}), "   1|2  |3.1"},
         {Format("%2:*.*f", {0, 0, 6, 2, 3.14159}), "  3.14"},
+        {Format("%*d|%*s|%-*d|", {-4, 1, -3, "ab", -3, 5}), "1   |ab |5  |"},
+        {Format("%.3f|%.2f", {1041301.3344999999972, 1.005}), "1041301.334|1.00"},
         {Format("%D %S", {5, "up"}), "5 up"},
         {Format("no directives", {}), "no directives"},
     };
@@ -63,4 +66,25 @@ TEST(RtlFormat, RefusesWhatDoesNotFit)
     EXPECT_THROW(Format("%k", {1}), EConvertError);
     EXPECT_THROW(Format("%p", {1}), EConvertError);
     EXPECT_THROW(Format("%*d", {"w", 1}), EConvertError);
+}
+
+// Fixed notation rounds once, from the value itself: the same digits as C's printf
+// wherever the value is no exact half (random doubles never are).
+TEST(RtlFormat, FixedRoundsOnceLikePrintf)
+{
+    uint64_t state = 0x9E3779B97F4A7C15u;
+    for (int i = 0; i < 20000; ++i) {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        const int digits = int(state >> 60) % 10;                // 0..9 before the point
+        const double scale = 1.0 * double(uint64_t(1) << 20);
+        double v = double(state >> 11) / double(uint64_t(1) << 53) * scale;
+        while (v >= 1 && std::snprintf(nullptr, 0, "%.0f", v) > digits + 1)
+            v /= 10;
+        const int precision = int((state >> 8) % 8);
+        if (digits + precision > 17)
+            continue;
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "%.*f", precision, v);
+        ASSERT_EQ(Format("%.*f", {precision, v}), expected) << "%." << precision << "f of " << v;
+    }
 }

@@ -3,6 +3,7 @@
 
 #include "utility/CodePages.h"
 #include "utility/HexBase64.h"
+#include "utility/QulException.h"
 #include "utility/Persistent.h"
 #include "utility/RecordType.h"
 #include "utility/TextWriter.h"
@@ -167,7 +168,6 @@ TEST(TextWriterArgs, CodePageText)
         {"\x01\x02", 65534, K::twNone, "\xEF\xBF\xB0" "AQI="},
         {"\xFF\x01", 65535, K::twNone, "\xFF\x01"},
         {utf16Bytes, 1200, K::twJSONEscape, "\\\"\xC3\xA9"},
-        {"caf\xE9", 99999, K::twNone, "caf?"}, // a code page not known here
     };
     for (const Case& c : cases)
         EXPECT_EQ(Written([&](TTextWriter& w) {
@@ -175,6 +175,9 @@ TEST(TextWriterArgs, CodePageText)
                   }),
                   c.text)
             << c.codePage << " " << c.text;
+    // A code page iconv does not know is refused, not written as if it were ASCII.
+    EXPECT_THROW(Written([](TTextWriter& w) { w.AddAnyAnsiBuffer("caf\xE9", 4, 99999, K::twNone); }),
+                 EQulException);
     // A blob with the Base64 magic passes unchanged; empty texts write nothing.
     EXPECT_EQ(Written([](TTextWriter& w) { w.AddAnyAnsiString("\xEF\xBF\xB0\xE9", K::twJSONEscape, 1252); }),
               "\xEF\xBF\xB0\xE9");

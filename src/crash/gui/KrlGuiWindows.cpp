@@ -165,37 +165,37 @@ public:
     {
         return OnGuiThread([&] {
             const int id = ++fLastAlert;
-            fAlerts[id] = std::make_unique<TProgressAlert>(Q(title));
-            fAlerts[id]->Show(nullptr, activate);
+            fAlerts[id] = {std::make_unique<TProgressAlert>(Q(title)), activate};
             return id;
         });
     }
     void AddProgressArea(int alert, const WideString& text, std::int64_t weight) override
     {
         OnGuiThread([&] {
-            if (auto it = fAlerts.find(alert); it != fAlerts.end()) {
-                // The caller's first area replaces the "Please wait..." the shown alert started with.
-                if (fCallerAreas.insert(alert).second)
-                    it->second->ClearAreas();
-                it->second->AddArea(Q(text), weight);
-            }
+            if (auto it = fAlerts.find(alert); it != fAlerts.end())
+                it->second.window->AddArea(Q(text), weight);
+        });
+    }
+    void ShowProgress(int alert) override
+    {
+        OnGuiThread([&] {
+            if (auto it = fAlerts.find(alert); it != fAlerts.end())
+                it->second.window->Show(nullptr, it->second.activate);
         });
     }
     void ClearProgressAreas(int alert) override
     {
         OnGuiThread([&] {
-            if (auto it = fAlerts.find(alert); it != fAlerts.end()) {
-                fCallerAreas.insert(alert);
-                it->second->ClearAreas();
-            }
+            if (auto it = fAlerts.find(alert); it != fAlerts.end())
+                it->second.window->ClearAreas();
         });
     }
     void SetProgress(int alert, int area, int position) override
     {
         OnGuiThread([&] {
             if (auto it = fAlerts.find(alert); it != fAlerts.end()) {
-                it->second->SetCurrentArea(area);
-                it->second->SetPosition(position);
+                it->second.window->SetCurrentArea(area);
+                it->second.window->SetPosition(position);
             }
         });
     }
@@ -203,7 +203,6 @@ public:
     {
         OnGuiThread([&] {
             fAlerts.erase(alert);
-            fCallerAreas.erase(alert);
         });
     }
     void ProcessMessages() override
@@ -300,8 +299,11 @@ public:
     }
 
 private:
-    std::map<int, std::unique_ptr<TProgressAlert>> fAlerts;
-    std::set<int> fCallerAreas; // alerts whose areas the caller gives
+    struct TAlert {
+        std::unique_ptr<TProgressAlert> window;
+        bool activate = true; // as it is to be shown
+    };
+    std::map<int, TAlert> fAlerts;
     int fLastAlert = 0;
 };
 

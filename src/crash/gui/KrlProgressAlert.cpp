@@ -15,9 +15,14 @@
 #include <QStyle>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
+
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -43,15 +48,46 @@ QMargins OwnFrameMargins(const QWidget& w)
             frame.bottom() - client.bottom()};
 }
 
+xcb_atom_t AlertAtom(xcb_connection_t* c, const char* name)
+{
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+// Asks an X window manager for a dialog that can be moved but not minimised,
+// maximised, resized or closed. The Motif hints say so to most window managers;
+// openbox keeps its minimise and maximise buttons whatever those hints say and
+// leaves them out only for a toolbar's window, so that type comes first and
+// the dialog type stands behind it. Qt writes both properties from the window
+// flags: this runs after the last change of the flags, before the window is mapped.
+void AskForDialogWithoutButtons(QWidget& w)
+{
+    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c)
+        return;
+    const auto window = xcb_window_t(w.winId());
+    const xcb_atom_t types[] = {AlertAtom(c, "_NET_WM_WINDOW_TYPE_TOOLBAR"), AlertAtom(c, "_NET_WM_WINDOW_TYPE_DIALOG")};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, AlertAtom(c, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 2,
+                        types);
+    // flags, functions, decorations, input mode, status
+    enum : std::uint32_t { HintFunctions = 1, HintDecorations = 2, FuncMove = 4, DecorBorder = 2, DecorTitle = 8 };
+    const std::uint32_t motif[5] = {HintFunctions | HintDecorations, FuncMove, DecorBorder | DecorTitle, 0, 0};
+    const xcb_atom_t motifAtom = AlertAtom(c, "_MOTIF_WM_HINTS");
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, motifAtom, motifAtom, 32, 5, motif);
+}
+
 } // namespace
 
 TProgressAlert::TProgressAlert(const QString& title, bool withPicture)
 {
     setObjectName(QStringLiteral("TIProgressAlert"));
     setWindowTitle(title);
-    // A tool window with a title only: window managers give it no minimise or
-    // maximise button (openbox keeps those for dialogs), so the whole title shows.
-    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
+    // A dialog with a title only (see AskForDialogWithoutButtons).
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(9, 9, 11, 11);
     grid->setHorizontalSpacing(10);
@@ -279,6 +315,11 @@ bool TProgressAlert::Show(QWidget* parentWindow, bool activate)
     setAttribute(Qt::WA_ShowWithoutActivating, !activate);
     setWindowFlag(Qt::WindowDoesNotAcceptFocus, !activate);
     adjustSize();
+    // Above its parent, for the window manager too.
+    winId();
+    QWidget* top = fParentWindow ? fParentWindow->window() : nullptr;
+    windowHandle()->setTransientParent(top ? top->windowHandle() : nullptr);
+    AskForDialogWithoutButtons(*this);
     if (activate) {
         ReleaseSlot();
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -309,12 +350,13 @@ bool TProgressAlert::Show(QWidget* parentWindow, bool activate)
 
 void TProgressAlert::Close()
 {
-    if (!isVisible())
-        return;
-    fClosing = true;
-    close();
-    fClosing = false;
+    if (isVisible()) {
+        fClosing = true;
+        close();
+        fClosing = false;
+    }
     ReleaseSlot();
+    // The parent goes back to the user even when the window is gone already.
     if (QWidget* parent = fParentWindow.data()) {
         fParentWindow = nullptr;
         parent->setEnabled(true);

@@ -284,9 +284,11 @@ struct TTestWindowManager {
 
 } // namespace
 
-// The alert of a send above its parent under openbox: its flags ask for no
-// minimise or maximise button, its frame holds the whole title, and minimised
-// all the same it comes back at once while the parent stays disabled.
+// The alert of a send above its parent under openbox: read from the X server,
+// it asks for a dialog above its parent that can be moved but not minimised or
+// maximised, openbox allows neither (and so draws no such button), its frame
+// holds the whole title, and asked to minimise all the same it stays up while
+// the parent stays disabled.
 TEST(KrlXDisplay, ProgressAlertComesBackWhenMinimisedUnderAWindowManager)
 {
     TTestXServer x;
@@ -307,14 +309,21 @@ TEST(KrlXDisplay, ProgressAlertComesBackWhenMinimisedUnderAWindowManager)
     ASSERT_TRUE(target.waitForFinished(180000));
     EXPECT_EQ(target.exitCode(), 0);
     const QStringList lines = Lines(out);
-    ASSERT_EQ(lines.size(), 3) << qPrintable(lines.join(QLatin1Char('|')));
-    const QStringList shown = lines[0].split(QLatin1Char(' '));
-    ASSERT_EQ(shown.size(), 9);
-    EXPECT_EQ(shown[1], QStringLiteral("1")) << "framed";
-    EXPECT_EQ(shown[3], QStringLiteral("0")) << "minimise button asked";
-    EXPECT_EQ(shown[5], QStringLiteral("0")) << "maximise button asked";
-    EXPECT_EQ(lines[1], QStringLiteral("minimised 1 back 1 parentenabled 0"));
-    EXPECT_EQ(lines[2], QStringLiteral("closed parentenabled 1"));
+    ASSERT_EQ(lines.size(), 4) << qPrintable(lines.join(QLatin1Char('|')));
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("framed 1 "))) << qPrintable(lines[0]);
+    const QStringList wmLine = lines[1].split(QLatin1Char(' '));
+    ASSERT_EQ(wmLine.size(), 14) << qPrintable(lines[1]);
+    EXPECT_EQ(wmLine[3], QStringLiteral("1")) << "the dialog type is listed";
+    // Motif hints: the functions are given (flag 1) and hold moving (4) but
+    // neither minimising (8), maximising (16) nor closing (32).
+    const unsigned motifFlags = wmLine[5].toUInt(), functions = wmLine[6].toUInt();
+    EXPECT_TRUE(motifFlags & 1u) << qPrintable(lines[1]);
+    EXPECT_EQ(functions & (4u | 8u | 16u | 32u), 4u) << qPrintable(lines[1]);
+    EXPECT_EQ(wmLine[8], QStringLiteral("1")) << "transient for the parent";
+    EXPECT_EQ(wmLine[11], QStringLiteral("0")) << "openbox allows minimising";
+    EXPECT_EQ(wmLine[13], QStringLiteral("0")) << "openbox allows maximising";
+    EXPECT_EQ(lines[2], QStringLiteral("back 1 parentenabled 0"));
+    EXPECT_EQ(lines[3], QStringLiteral("closed parentenabled 1"));
 }
 
 // Progress alerts shown without the focus stack at the bottom right of the

@@ -1,5 +1,5 @@
 // The progress window of a send as the sending driver fills it through the
-// window host: its own areas replace the "Please wait..." the window starts with.
+// window host: shown once it holds the driver's areas.
 #include "crash/gui/KrlGuiWindows.h"
 #include "crash/gui/KrlProgressAlert.h"
 
@@ -17,22 +17,30 @@ using namespace krl;
 TEST(KrlSendProgress, AreasOfTheSendDriveTheBar)
 {
     const std::shared_ptr<TKrlWindows> host = MakeGuiWindows();
+    const auto shownAlert = [] {
+        TProgressAlert* shown = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->objectName() == QLatin1String("TIProgressAlert"))
+                shown = qobject_cast<TProgressAlert*>(w);
+        return shown;
+    };
     const int alert = host->CreateProgress(u"Sending bug report...", true);
     host->AddProgressArea(alert, u"Connecting to server...", 1000);
+    QApplication::processEvents();
+    // Not shown until its areas are added: it never says "Please wait...".
+    EXPECT_EQ(shownAlert(), nullptr);
     host->AddProgressArea(alert, u"Sending mail...", 1000);
     host->AddProgressArea(alert, u"Finalizing...", 100);
-    host->SetProgress(alert, 1, 500);
+    host->ShowProgress(alert);
     QApplication::processEvents();
-
-    TProgressAlert* shown = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->objectName() == QLatin1String("TIProgressAlert"))
-            shown = qobject_cast<TProgressAlert*>(w);
+    TProgressAlert* shown = shownAlert();
     ASSERT_NE(shown, nullptr);
-    // Area 1 half done: (1000 * 500 / 1000 + 1000) * 1000 / 2100.
-    EXPECT_EQ(shown->BarValue(), 714);
     const auto* label = shown->findChild<QLabel*>(QStringLiteral("FLabel"));
     ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QStringLiteral("Connecting to server..."));
+    host->SetProgress(alert, 1, 500);
+    // Area 1 half done: (1000 * 500 / 1000 + 1000) * 1000 / 2100.
+    EXPECT_EQ(shown->BarValue(), 714);
     EXPECT_EQ(label->text(), QStringLiteral("Sending mail..."));
     const QString dir = QStringLiteral(CALIDREX_GALLERY_DIR);
     QDir().mkpath(dir);
@@ -53,9 +61,10 @@ TEST(KrlSendProgress, TheParentIsEnabledAgainHoweverTheAlertEnds)
 {
     struct Case {
         const char* how;
-        bool closeFirst;
+        bool hideFirst, closeFirst;
     };
-    for (const Case c : {Case{"closed", true}, Case{"destroyed while shown", false}}) {
+    for (const Case c : {Case{"closed", false, true}, Case{"destroyed while shown", false, false},
+                         Case{"hidden, then closed", true, true}}) {
         SCOPED_TRACE(c.how);
         QWidget parent;
         parent.show();
@@ -64,8 +73,12 @@ TEST(KrlSendProgress, TheParentIsEnabledAgainHoweverTheAlertEnds)
             TProgressAlert alert(QStringLiteral("Sending bug report..."));
             ASSERT_TRUE(alert.Show(&parent, false));
             EXPECT_FALSE(parent.isEnabled());
-            if (c.closeFirst)
+            if (c.hideFirst)
+                alert.hide();
+            if (c.closeFirst) {
                 alert.Close();
+                EXPECT_TRUE(parent.isEnabled());
+            }
         }
         EXPECT_TRUE(parent.isEnabled());
     }

@@ -57,7 +57,10 @@ int CaptureStackedWindows(const char* program, const std::string& outFile, const
 // then "work <x> <y> <width> <height>" of the work area, and the screen as the
 // picture.
 int ShowAlerts(const std::string& picture);
-// An activated alert above a window, asked to minimise under the window manager.
+// Mode "alertmin": an activated alert above a window under the window manager:
+// "framed <0/1> frame <width> <height>", the line of what it asks the window
+// manager for (see WindowManagerRequests), then asked to minimise "back <0/1>
+// parentenabled <0/1>", and closed "closed parentenabled <0/1>".
 int ShowAlertAndMinimise(const std::string& picture);
 // Mode "cursor": the pointer is put at (200, 200), in the coloured window, and
 // the whole screen as a screenshot takes it goes to "<picture>.screen.png".

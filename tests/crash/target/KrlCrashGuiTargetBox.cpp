@@ -37,9 +37,11 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -388,6 +390,64 @@ int ShowAlerts(const std::string& picture)
     return 0;
 }
 
+namespace {
+
+// What a window asks the window manager for and what the window manager
+// allows, read from the X server on a connection of its own: "wm <first
+// window type> dialog <the dialog type listed> motif <the Motif hints' flags>
+// <functions> transient <WM_TRANSIENT_FOR is the parent> allows minimise
+// <0/1> maximise <0/1>". Names of atoms go without their _NET_WM_ prefixes.
+std::string WindowManagerRequests(xcb_window_t window, xcb_window_t parent)
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return "wm none";
+    }
+    const auto atom = [c](const char* name) {
+        xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(r);
+        return a;
+    };
+    const auto values = [c](xcb_window_t w, xcb_atom_t property) {
+        std::vector<std::uint32_t> out;
+        if (xcb_get_property_reply_t* r = xcb_get_property_reply(c, xcb_get_property(c, 0, w, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 64), nullptr)) {
+            if (r->format == 32) {
+                const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(r));
+                out.assign(v, v + xcb_get_property_value_length(r) / 4);
+            }
+            std::free(r);
+        }
+        return out;
+    };
+    const auto nameOf = [c](xcb_atom_t a) {
+        std::string name = "none";
+        if (xcb_get_atom_name_reply_t* r = xcb_get_atom_name_reply(c, xcb_get_atom_name(c, a), nullptr)) {
+            name.assign(xcb_get_atom_name_name(r), std::size_t(xcb_get_atom_name_name_length(r)));
+            std::free(r);
+        }
+        return name.rfind("_NET_WM_", 0) == 0 ? name.substr(8) : name;
+    };
+    const std::vector<std::uint32_t> types = values(window, atom("_NET_WM_WINDOW_TYPE"));
+    const std::vector<std::uint32_t> motif = values(window, atom("_MOTIF_WM_HINTS"));
+    const std::vector<std::uint32_t> transient = values(window, XCB_ATOM_WM_TRANSIENT_FOR);
+    const std::vector<std::uint32_t> allowed = values(window, atom("_NET_WM_ALLOWED_ACTIONS"));
+    const auto has = [](const std::vector<std::uint32_t>& list, xcb_atom_t a) {
+        return std::find(list.begin(), list.end(), a) != list.end();
+    };
+    std::string line = "wm " + (types.empty() ? std::string("none") : nameOf(types[0])) + " dialog " +
+                       std::to_string(has(types, atom("_NET_WM_WINDOW_TYPE_DIALOG"))) + " motif " +
+                       (motif.size() >= 2 ? std::to_string(motif[0]) + " " + std::to_string(motif[1]) : "none none") +
+                       " transient " + std::to_string(transient.size() == 1 && transient[0] == parent) +
+                       " allows minimise " + std::to_string(has(allowed, atom("_NET_WM_ACTION_MINIMIZE"))) +
+                       " maximise " + std::to_string(has(allowed, atom("_NET_WM_ACTION_MAXIMIZE")));
+    xcb_disconnect(c);
+    return line;
+}
+
+} // namespace
+
 int ShowAlertAndMinimise(const std::string& picture)
 {
     static int argc = 1;
@@ -411,18 +471,16 @@ int ShowAlertAndMinimise(const std::string& picture)
     alert.SetPosition(1000);
     const bool framed = wait([&] { return alert.frameGeometry() != alert.geometry(); }, 10000);
     wait([] { return false; }, 500);
-    const Qt::WindowFlags flags = alert.windowFlags();
-    AppendLine("framed " + std::to_string(framed) + " minbutton " + std::to_string(bool(flags & Qt::WindowMinimizeButtonHint)) +
-               " maxbutton " + std::to_string(bool(flags & Qt::WindowMaximizeButtonHint)) + " frame " +
-               std::to_string(alert.frameGeometry().width()) + " " + std::to_string(alert.frameGeometry().height()));
+    AppendLine("framed " + std::to_string(framed) + " frame " + std::to_string(alert.frameGeometry().width()) + " " +
+               std::to_string(alert.frameGeometry().height()));
+    AppendLine(WindowManagerRequests(xcb_window_t(alert.winId()), xcb_window_t(parent.winId())));
     QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(picture));
-    // Minimised by a request to the window manager: back at once, the parent still disabled.
+    // Asked to minimise all the same: the window manager refuses, or it comes
+    // back at once; the parent stays disabled.
     alert.showMinimized();
-    const bool wentDown = wait([&] { return alert.isMinimized(); }, 3000);
+    wait([] { return false; }, 500);
     const bool back = wait([&] { return alert.isVisible() && !alert.isMinimized() && alert.isActiveWindow(); }, 5000);
-    wait([] { return false; }, 300);
-    AppendLine("minimised " + std::to_string(wentDown) + " back " + std::to_string(back) + " parentenabled " +
-               std::to_string(parent.isEnabled()));
+    AppendLine("back " + std::to_string(back) + " parentenabled " + std::to_string(parent.isEnabled()));
     QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(picture + ".after.png"));
     alert.Close();
     AppendLine("closed parentenabled " + std::to_string(parent.isEnabled()));
