@@ -8,9 +8,9 @@
 #include "app/MessageDlg.h"
 #include "app/ResourceLocalizer.h"
 #include "app/Settings.h"
-#include "app/gui/CalidrexMain.h"
 #include "app/gui/ChildWindows.h"
 #include "app/gui/HelpContext.h"
+#include "app/gui/MainWindowServices.h"
 #include "app/gui/ScreenScaling.h"
 #include "platform/SaveFile.h"
 #include "report_editor/Calidrexsrch.h"
@@ -502,9 +502,10 @@ void TEditForm::PlaceWindow()
 {
     const double s = GetScreenScaleFactor();
     int width = Rnd(917 * s), height = Rnd(600 * s);
-    if (MDIAppForm && MDIAppForm->WerkBladAchtergrond) {
-        width = std::min(width, MDIAppForm->WerkBladAchtergrond->width());
-        height = MDIAppForm->WerkBladAchtergrond->height() - Rnd(15 * s);
+    IChildWindowHost* host = MainWindowServices().ChildWindows;
+    if (const QWidget* background = host ? host->ChildWorkspaceBackground() : nullptr) {
+        width = std::min(width, background->width());
+        height = background->height() - Rnd(15 * s);
     }
     resize(width, std::max(height, 200));
     move(Rnd(5 * s), Rnd(5 * s));

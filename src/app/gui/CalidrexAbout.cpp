@@ -3,13 +3,15 @@
 #include "app/CalculationProgress.h"
 #include "app/gui/ButtonGlyphs.h"
 #include "app/CalidrexDecla.h"
-#include "app/gui/CalidrexMain.h"
+#include "app/gui/CalidrexHelp.h"
 #include "app/gui/ShippedExamples.h"
 #include "app/gui/ChildWindows.h"
 #include "app/gui/FileCommands.h"
 #include "app/gui/FlameAnimation.h"
 #include "app/FormInstances.h"
 #include "app/gui/HelpContext.h"
+#include "app/gui/MainCaption.h"
+#include "app/gui/MainWindowServices.h"
 #include "app/gui/ProgramIcon.h"
 #include "app/JobFile1D.h"
 #include "app/MessageDlg.h"
@@ -338,8 +340,9 @@ void TAboutBox::BitBtn1Click()
 
 void TAboutBox::BitBtn2Click()
 {
-    if (MDIAppForm)
-        MDIAppForm->SpeedButton2Click();
+    // As the main window's help button: the help's contents (none without a main window).
+    if (MainWindowServices().ChildWindows)
+        ShowHelpContents();
 }
 
 void TAboutBox::SpeedButton1Click()
@@ -354,9 +357,9 @@ void TAboutBox::SpeedButton1Click()
     if (!OpenRegularFile(probe)) {
         if (PlainMessageDlg(LoadUIText(149), mtWarning, mbYes | mbNo) == mrYes)
             OpenItemClick();
-        if (MDIAppForm) {
-            MDIAppForm->SetMeshButtonVisible(Mode3D);
-            MDIAppForm->Label5->setText(DimensionLabelText());
+        if (IMainCaption* main = MainWindowServices().Caption) {
+            main->SetMeshButtonVisible(Mode3D);
+            main->SetDimensionLabel(DimensionLabelText());
         }
         SuppressAutoSave = false;
     } else {
@@ -371,10 +374,10 @@ void TAboutBox::SpeedButton1Click()
             JobFileName = job;
             JobModified = false;
             ResultsUpToDate = false;
-            if (MDIAppForm) {
-                MDIAppForm->setWindowTitle(LoadUIText(150));
-                MDIAppForm->SetMeshButtonVisible(false);
-                MDIAppForm->Label5->setText(DimensionLabelText());
+            if (IMainCaption* main = MainWindowServices().Caption) {
+                main->SetMainCaption(LoadUIText(150));
+                main->SetMeshButtonVisible(false);
+                main->SetDimensionLabel(DimensionLabelText());
             }
             LocalizedMessageDlg(LoadUIText(151), mtInformation, mbOK);
             // The next calculation does not save the example over itself.

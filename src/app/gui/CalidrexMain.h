@@ -5,8 +5,12 @@
 // workspace (ChildWindows.h) or a dialog owned by it.
 //
 // Commands carried out by other parts of the program are registered with
-// RegisterMainCommand (MainCommands.h). Components carry their names as object
-// names.
+// RegisterMainCommand (MainCommands.h). What other windows and commands need of
+// the main window they reach through its narrow services (MainWindowServices.h).
+// Components carry their names as object names.
+
+#include "app/gui/MainCaption.h"
+#include "app/gui/MainWindowServices.h"
 
 #include <QMainWindow>
 #include <QImage>
@@ -32,16 +36,6 @@ class TPDJRotoLabel;
 class TSpinButton;
 class TTouchKeyboard;
 
-// The caption of the main window begins with text 59, text 146, the version and "--".
-QString MainCaptionPrefix();
-// The word size of this build: " (64 bits)".
-QString WordSizeText();
-// "1- " or "3- " (by Mode3D), text 738 and two blanks.
-QString DimensionLabelText();
-// The main window's caption for a job, whichever command named it: the prefix,
-// the dimension label, the word size, two blanks and the job's whole path.
-QString JobCaption(const QString& Path);
-
 // The default workspace picture "CalidrexBackGround.JPG": the one in the current
 // folder, else the one with the program's shared files.
 QString DefaultWorkspacePicturePath();
@@ -49,7 +43,7 @@ QString DefaultWorkspacePicturePath();
 // The maker's contact address of the mail command.
 inline const QString MakerContactAddress = QStringLiteral("info@kovarent.nl");
 
-class TMDIAppForm : public QMainWindow {
+class TMDIAppForm : public QMainWindow, public IChildWindowHost, public IRecentFilesMenu, public IMainCaption {
     Q_OBJECT
 public:
     // `arguments`: the program's command line, the program first.
@@ -83,7 +77,7 @@ public:
     QMenuBar* MainMenuMDI;
     QMenu* FileMenu;
     QAction *Nieuwprobleem1, *OpenItem, *Wissenlijst1, *SaveItem, *BewaarAls1, *Berekening1, *ExitItem;
-    std::array<QAction*, 10> MRUG{}; // MRUG1 .. MRUG10
+    std::array<QAction*, RecentFileItemCount> MRUG{}; // MRUG1 .. MRUG10
     QMenu* InvoerControle1;
     QAction *EenofDriedimensionaal1, *Beschrijvingprobleem1, *GroothedenLagen, *RandvoorwaardenLinkerzijde,
         *Stuurgrootheden1, *Echoinvoergegevens1;
@@ -152,19 +146,19 @@ public:
     // ---- Services
     void ApplyLanguage();
     void TonenDecimaalScheidingsTeken();
-    void MRUGDisplay();
+    void MRUGDisplay() override;
     void LoadWorkspaceBackground();
     // The application's help handler (help command, data): true when handled.
     bool HelpHandler(int Command, int Data);
     void VectorformaatcopierenKLEMbordSchrijven(bool Aangevinkt);
     // The grid-picture button and item follow the dimension of the job, and so
     // do the names of the Input menu's layer and boundary items (ShowDimensionItems).
-    void SetMeshButtonVisible(bool visible);
+    void SetMeshButtonVisible(bool visible) override;
     // The layer and boundary items of the Input menu and their buttons as the
     // job's dimension (Mode3D) names them.
     void ShowDimensionItems();
     // Adds a window as a child of the workspace.
-    QMdiSubWindow* AddChildWindow(QWidget* form);
+    QMdiSubWindow* AddChildWindow(QWidget* form) override;
     // The window's client area (below the menu bar).
     int ClientWidth() const;
     int ClientHeight() const;
@@ -175,6 +169,17 @@ public:
     QImage WorkspacePicture() const { return fWorkspacePicture; }
     // Shows a picture stretched over the workspace; a null picture leaves it plain.
     void SetWorkspacePicture(const QImage& picture);
+
+    // ---- The narrow services (MainWindowServices.h)
+    QWidget* MainWidget() override { return this; }
+    QMdiArea* ChildWorkspace() override { return Workspace; }
+    QWidget* ChildWorkspaceBackground() override { return WerkBladAchtergrond; }
+    QStringList& RecentFileList() override { return RecentFiles; }
+    QMenu* RecentFilesMenu() override { return FileMenu; }
+    const std::array<QAction*, RecentFileItemCount>& RecentFileItems() override { return MRUG; }
+    QAction* ClearListItem() override { return Wissenlijst1; }
+    void SetMainCaption(const QString& caption) override { setWindowTitle(caption); }
+    void SetDimensionLabel(const QString& text) override;
 
 signals:
     // The window has closed: the program ends.
@@ -200,6 +205,10 @@ private:
     void StretchWorkspacePicture();
     void SetHint(QObject* component, const QString& hint);
     void SetCaptionAndHint(QObject* component, const QString& caption, const QString& hint);
+
+    // The window as the services of MainWindowServices(), while it is MDIAppForm.
+    void InstallServices();
+    void WithdrawServices();
 
     void TellJobLoadedAtStart();
     void AfterFirstShow();

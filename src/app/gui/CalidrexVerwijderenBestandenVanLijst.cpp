@@ -1,8 +1,8 @@
 #include "app/gui/CalidrexVerwijderenBestandenVanLijst.h"
 
 #include "app/CalidrexDecla.h"
-#include "app/gui/CalidrexMain.h"
 #include "app/gui/ChildWindows.h"
+#include "app/gui/MainWindowServices.h"
 #include "app/FormInstances.h"
 #include "app/MessageDlg.h"
 #include "app/ResourceLocalizer.h"
@@ -99,8 +99,8 @@ TVerwijderenBestandenLijst::TVerwijderenBestandenLijst(QWidget* parent)
 
     ScaleFormToScreen(this);
     RetranslateTexts();
-    if (MDIAppForm) {
-        for (const QString& entry : MDIAppForm->RecentFiles) {
+    if (IRecentFilesMenu* recent = MainWindowServices().RecentFiles) {
+        for (const QString& entry : recent->RecentFileList()) {
             if (entry.isEmpty())
                 continue;
             auto* item = new QListWidgetItem(entry, CheckListBox1);
@@ -193,11 +193,11 @@ void TVerwijderenBestandenLijst::OKButtonClick()
         }
         if (PlainMessageDlg(LoadUIText(1015), mtWarning, mbYes | mbNo, mbNo) != mrYes)
             return;
-        if (MDIAppForm) {
-            for (QString& entry : MDIAppForm->RecentFiles)
+        if (IRecentFilesMenu* recent = MainWindowServices().RecentFiles) {
+            for (QString& entry : recent->RecentFileList())
                 if (ticked.contains(entry))
                     entry.clear();
-            MDIAppForm->MRUGDisplay();
+            recent->MRUGDisplay();
         }
         if (BeepOnMessages)
             MessageBeep(TBeepKind::Exclamation);

@@ -1,7 +1,6 @@
 #include "app/gui/ChildWindows.h"
 
-#include "app/gui/CalidrexMain.h"
-#include "app/FormInstances.h"
+#include "app/gui/MainWindowServices.h"
 
 #include "app/gui/DialogSupport.h"
 #include "app/gui/WindowFrame.h"
@@ -129,7 +128,8 @@ void TakeKeyboard(QWidget* form)
 
 QWidget* MainWindowWidget()
 {
-    return MDIAppForm;
+    IChildWindowHost* host = MainWindowServices().ChildWindows;
+    return host ? host->MainWidget() : nullptr;
 }
 
 bool CloseWindow(QWidget* form)
@@ -145,15 +145,16 @@ void ShowWindow(QWidget* form, TWindowKind kind)
 {
     if (!form)
         return;
-    if (kind == TWindowKind::MdiChild && MDIAppForm) {
-        QMdiSubWindow* frame = MDIAppForm->AddChildWindow(form);
-        ActivationReturn(MDIAppForm->Workspace)->Watch(frame, MDIAppForm->Workspace);
+    IChildWindowHost* host = MainWindowServices().ChildWindows;
+    if (kind == TWindowKind::MdiChild && host) {
+        QMdiSubWindow* frame = host->AddChildWindow(form);
+        ActivationReturn(host->ChildWorkspace())->Watch(frame, host->ChildWorkspace());
         frame->show();
         TakeKeyboard(form);
         return;
     }
-    if (kind == TWindowKind::Dialog && MDIAppForm && !form->parentWidget())
-        form->setParent(MDIAppForm, form->windowFlags() | Qt::Dialog);
+    if (kind == TWindowKind::Dialog && host && !form->parentWidget())
+        form->setParent(host->MainWidget(), form->windowFlags() | Qt::Dialog);
     // A separate window that no one placed opens in the middle of the screen,
     // not in its corner over the main window's menu (a stored place comes after).
     if (kind == TWindowKind::Dialog && form->isWindow() && !form->testAttribute(Qt::WA_Moved))
@@ -165,8 +166,8 @@ void CloseJobWindows()
 {
     // The workspace's windows newest first, then the separate ones.
     QList<QPointer<QWidget>> windows;
-    if (MDIAppForm)
-        for (QMdiSubWindow* frame : MDIAppForm->Workspace->subWindowList(QMdiArea::CreationOrder))
+    if (IChildWindowHost* host = MainWindowServices().ChildWindows)
+        for (QMdiSubWindow* frame : host->ChildWorkspace()->subWindowList(QMdiArea::CreationOrder))
             if (frame->widget() && IsJobWindow(frame->widget()))
                 windows.prepend(frame->widget());
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -280,8 +281,8 @@ bool MayCloseWithUnconfirmedChanges()
 bool QueryCloseWindows()
 {
     QList<QPointer<QWidget>> windows;
-    if (MDIAppForm) {
-        const QList<QMdiSubWindow*> frames = MDIAppForm->Workspace->subWindowList(QMdiArea::StackingOrder);
+    if (IChildWindowHost* host = MainWindowServices().ChildWindows) {
+        const QList<QMdiSubWindow*> frames = host->ChildWorkspace()->subWindowList(QMdiArea::StackingOrder);
         for (auto it = frames.rbegin(); it != frames.rend(); ++it)
             if ((*it)->widget())
                 windows.append((*it)->widget());

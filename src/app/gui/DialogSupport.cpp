@@ -3,7 +3,6 @@
 #include "app/CalculationProgress.h"
 #include "app/CaughtException.h"
 #include "app/gui/CalidrexAbout.h"
-#include "app/gui/CalidrexMain.h"
 #include "app/gui/ChildWindows.h"
 #include "app/FormInstances.h"
 #include "app/gui/HelpContext.h"

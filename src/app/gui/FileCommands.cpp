@@ -2,11 +2,12 @@
 
 #include "app/gui/CalidrexAbout.h"
 #include "app/CalidrexDecla.h"
-#include "app/gui/CalidrexMain.h"
 #include "app/gui/ChildWindows.h"
 #include "app/FileChooser.h"
 #include "app/FormInstances.h"
 #include "app/gui/GuiFileChooser.h"
+#include "app/gui/MainCaption.h"
+#include "app/gui/MainWindowServices.h"
 #include "app/JobFile1D.h"
 #include "app/JobFile3D.h"
 #include "app/JobFileName.h"
@@ -50,17 +51,18 @@ bool WriteJob(const QString& FileName)
 
 void SetCaption(const QString& caption)
 {
-    if (MDIAppForm)
-        MDIAppForm->setWindowTitle(caption);
+    if (IMainCaption* main = MainWindowServices().Caption)
+        main->SetMainCaption(caption);
 }
 
 // Grid-picture button and dimension label as the job's dimension has them.
 void ShowDimension()
 {
-    if (!MDIAppForm)
+    IMainCaption* main = MainWindowServices().Caption;
+    if (!main)
         return;
-    MDIAppForm->SetMeshButtonVisible(Mode3D);
-    MDIAppForm->Label5->setText(DimensionLabelText());
+    main->SetMeshButtonVisible(Mode3D);
+    main->SetDimensionLabel(DimensionLabelText());
 }
 
 // A job that was just read or written under `FileName`: it is the current file.
@@ -73,18 +75,19 @@ void TakeOverFileName(const QString& FileName)
 // An opened job heads the recent-files list; saving adds no name to it.
 void AddRecentFile(const QString& FileName)
 {
-    if (MDIAppForm) {
-        MRUGUpdate(MDIAppForm->RecentFiles, FileName);
-        MDIAppForm->MRUGDisplay();
+    if (IRecentFilesMenu* recent = MainWindowServices().RecentFiles) {
+        MRUGUpdate(recent->RecentFileList(), FileName);
+        recent->MRUGDisplay();
     }
 }
 
 // Closes the workspace's windows, the newest first.
 void CloseChildWindows()
 {
-    if (!MDIAppForm)
+    IChildWindowHost* host = MainWindowServices().ChildWindows;
+    if (!host)
         return;
-    QList<QMdiSubWindow*> windows = MDIAppForm->Workspace->subWindowList(QMdiArea::CreationOrder);
+    QList<QMdiSubWindow*> windows = host->ChildWorkspace()->subWindowList(QMdiArea::CreationOrder);
     for (auto it = windows.crbegin(); it != windows.crend(); ++it)
         (*it)->close();
 }
@@ -128,8 +131,9 @@ QString WithoutMnemonics(const QString& caption)
 // Draws the recent-file items of the file menu.
 class TRecentFilesStyle : public QProxyStyle {
 public:
-    explicit TRecentFilesStyle(TMDIAppForm* form)
-        : fForm(form)
+    explicit TRecentFilesStyle(IRecentFilesMenu& list)
+        : fList(list)
+        , fMenu(list.RecentFilesMenu())
     {
     }
 
@@ -176,9 +180,9 @@ private:
 
     int EntryOf(const QString& text) const
     {
-        if (!fForm)
+        if (!fMenu)
             return -1;
-        for (QAction* a : fForm->MRUG)
+        for (QAction* a : fList.RecentFileItems())
             if (a && a->isVisible() && a->text() == text)
                 return a->data().toInt();
         return -1;
@@ -186,7 +190,7 @@ private:
 
     void DrawItem(const QStyleOptionMenuItem& item, int k, QPainter* painter) const
     {
-        const QString entry = fForm->RecentFiles.value(k);
+        const QString entry = fList.RecentFileList().value(k);
         const bool missing = entry.isEmpty() || !QFileInfo(entry).isFile(); // a folder is no job
         // The colour of an inactive title bar's gradient.
         const QColor band(215, 228, 242);
@@ -204,7 +208,8 @@ private:
         painter->restore();
     }
 
-    QPointer<TMDIAppForm> fForm;
+    IRecentFilesMenu& fList;
+    QPointer<QMenu> fMenu; // the menu drawn, which owns the style
 };
 
 } // namespace
@@ -372,10 +377,11 @@ void BewaarAls1Click()
 
 void MRUGOpenChild(int Index)
 {
-    if (!MDIAppForm)
+    IRecentFilesMenu* recent = MainWindowServices().RecentFiles;
+    if (!recent)
         return;
     try {
-        const QString entry = MDIAppForm->RecentFiles.value(Index);
+        const QString entry = recent->RecentFileList().value(Index);
         if (entry.isEmpty())
             return;
         // Nothing there: not present, said before the job is put at stake. A
@@ -383,9 +389,9 @@ void MRUGOpenChild(int Index)
         // reader, which says what it is.
         const QFileInfo info(entry);
         if (!info.exists() && !info.isSymLink()) {
-            const QString menu = WithoutMnemonics(MDIAppForm->FileMenu->title()).remove(QStringLiteral("|| ")).trimmed();
+            const QString menu = WithoutMnemonics(recent->RecentFilesMenu()->title()).remove(QStringLiteral("|| ")).trimmed();
             PlainMessageDlg(LoadUIText(1012) + QLatin1Char('\n') + entry + QLatin1Char('\n') +
-                                LoadUIText(TextClearListRemoves).arg(menu, WithoutMnemonics(MDIAppForm->Wissenlijst1->text())),
+                                LoadUIText(TextClearListRemoves).arg(menu, WithoutMnemonics(recent->ClearListItem()->text())),
                             mtWarning, mbOK);
             return;
         }
@@ -403,7 +409,7 @@ void MRUGOpenChild(int Index)
         SaveInputFolder(entry);
         if (!read || JobReadFailed)
             return;
-        MDIAppForm->MRUGDisplay();
+        recent->MRUGDisplay();
         JobFileName = job;
         JobModified = false;
         ResultsUpToDate = false;
@@ -418,14 +424,15 @@ void MRUGOpenChild(int Index)
     }
 }
 
-void InstallRecentFilesDrawing(TMDIAppForm* Form)
+void InstallRecentFilesDrawing(IRecentFilesMenu& List)
 {
-    auto* style = new TRecentFilesStyle(Form);
-    style->setParent(Form->FileMenu);
-    Form->FileMenu->setStyle(style);
+    QMenu* menu = List.RecentFilesMenu();
+    auto* style = new TRecentFilesStyle(List);
+    style->setParent(menu);
+    menu->setStyle(style);
     // A shortened path shows whole as the item's tool tip.
-    Form->FileMenu->setToolTipsVisible(true);
-    QObject::connect(Form->FileMenu, &QMenu::aboutToShow, Form, [Form] { Form->MRUGDisplay(); });
+    menu->setToolTipsVisible(true);
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [list = &List] { list->MRUGDisplay(); });
 }
 
 void RegisterFileCommands()

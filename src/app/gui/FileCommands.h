@@ -11,7 +11,7 @@
 
 #include <functional>
 
-class TMDIAppForm;
+class IRecentFilesMenu;
 
 // Texts of the question before a changed job is replaced.
 namespace DiscardQuestion {
@@ -56,4 +56,4 @@ bool CheckRecentFileAccess(const QString& FileName);
 // band of their own, in grey when the file is missing. Called by the main
 // window once its menus exist; the menu also refreshes the items' hints each
 // time it opens.
-void InstallRecentFilesDrawing(TMDIAppForm* Form);
+void InstallRecentFilesDrawing(IRecentFilesMenu& List);

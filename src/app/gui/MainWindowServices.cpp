@@ -1,0 +1,7 @@
+#include "app/gui/MainWindowServices.h"
+
+TMainWindowServices& MainWindowServices()
+{
+    static TMainWindowServices services;
+    return services;
+}
