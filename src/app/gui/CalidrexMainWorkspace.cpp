@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFrame>
+#include <QImageReader>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -40,9 +41,10 @@ int KeyboardExtent(int base, double zoom)
 
 QString DefaultWorkspacePicturePath()
 {
-    // The current folder's picture first, else the one shipped with the program.
+    // The current folder's picture first, when it reads as one, else the one
+    // shipped with the program.
     const QString name = QStringLiteral("CalidrexBackGround.JPG");
-    if (const QString here = QDir::current().absoluteFilePath(name); QFileInfo(here).isFile())
+    if (const QString here = QDir::current().absoluteFilePath(name); QFileInfo(here).isFile() && QImageReader(here).canRead())
         return here;
     return QDir::cleanPath(ProgramStartDirectory() + QStringLiteral("/../share/calidrex/") + name);
 }

@@ -514,6 +514,27 @@ TEST_F(DialogTest, WorkspaceDefaultPictureComesFromTheCurrentFolder)
     EXPECT_EQ(form->WorkspacePicture().size(), QSize(24, 16));
 }
 
+// A "CalidrexBackGround.JPG" of the current folder that is no picture leaves
+// "Default" to the picture shipped with the program.
+TEST_F(DialogTest, WorkspaceDefaultPictureOfTheCurrentFolderThatIsNoPictureIsPassedOver)
+{
+    QTemporaryDir here;
+    ASSERT_TRUE(here.isValid());
+    const QString broken = here.filePath(QStringLiteral("CalidrexBackGround.JPG"));
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a picture\n");
+    file.close();
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(here.path()));
+    struct TBack {
+        QString folder;
+        ~TBack() { QDir::setCurrent(folder); }
+    } back{previous};
+    EXPECT_NE(QFileInfo(DefaultWorkspacePicturePath()).canonicalFilePath(), QFileInfo(broken).canonicalFilePath());
+    EXPECT_TRUE(DefaultWorkspacePicturePath().endsWith(QStringLiteral("/share/calidrex/CalidrexBackGround.JPG")));
+}
+
 TEST_F(DialogTest, MissingDesktopWallpaperIsReportedOnlyWhenTheUserPicksIt)
 {
     InstallWallpaperFetcher();
