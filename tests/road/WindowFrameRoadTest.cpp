@@ -169,10 +169,10 @@ TEST_F(WindowFrameRoad, RestoredDialogKeepsItsTitleBarWhereItWas)
 // The saver's own road, at the scale of the screen the program starts on.
 class WindowPlaceRoad : public WindowFrameRoad {};
 
-// Off until the placement race is mended: under load openbox sometimes frames a
-// reopened window a title bar higher than the program placed it (seen 2 runs in 3
-// on a busy machine), and the round then stores that place.
-TEST_F(WindowPlaceRoad, DISABLED_SeparateWindowsKeepTheirStoredPlaceRoundAfterRound)
+// A busy window manager frames a window in steps and may move the frame after the
+// program placed it: run several at once on few cores, this road saw the frame
+// left a title bar higher than placed.
+TEST_F(WindowPlaceRoad, SeparateWindowsKeepTheirStoredPlaceRoundAfterRound)
 {
     StartProgram();
     form->RecentFiles[0] = job; // the list to clear up

@@ -20,7 +20,8 @@ const QString FramePlacementName = QStringLiteral("FramePlacement");
 
 // The frame around a window as the window manager tells it; null while it has
 // told nothing, and while what the platform reads is no frame yet (a window
-// not reparented into its frame yet measures itself).
+// not reparented into its frame yet measures itself; one just put into a frame
+// not decorated yet sits at its corner).
 QMargins KnownFrame(const QWidget* window)
 {
     const QWindow* handle = window->windowHandle();
@@ -28,6 +29,8 @@ QMargins KnownFrame(const QWidget* window)
         return {};
     const QMargins m = handle->frameMargins();
     if (m.left() < 0 || m.top() < 0 || m.right() < 0 || m.bottom() < 0)
+        return {};
+    if (m.left() == 0 && m.top() == 0)
         return {};
     return m;
 }
@@ -46,6 +49,12 @@ void PlaceByKnownFrame(QWidget* window, QPoint at)
 // window property, without an event to the window: while the window is shown
 // the placement looks for it a few times a second, and gives up after a while
 // (no window manager frames the window).
+//
+// A window manager frames a window in steps (the frame made at the screen's
+// corner, the window put in it, the frame decorated and moved to its place),
+// and a busy one may still move the frame after the program placed it by the
+// first frame it saw. So the place is kept: until the frame has stood at it for
+// a quiet moment, a frame found elsewhere is put back (a few times at most).
 class TFramePlacement final : public QObject {
 public:
     TFramePlacement(QWidget* window, QPoint at, const std::function<void()>& placed)
@@ -66,10 +75,10 @@ public:
         fAt = at;
         fPlaced = placed;
     }
-    // The place, while it is still to be taken.
+    // The place, while it is still to be taken or kept.
     std::optional<QPoint> Pending() const
     {
-        if (fSettled)
+        if (fDone)
             return std::nullopt;
         return fAt;
     }
@@ -99,52 +108,98 @@ protected:
     }
 
 private:
-    static constexpr int PollInterval = 20;  // ms
+    static constexpr int PollInterval = 20;   // ms
     static constexpr int GiveUpAfter = 15000; // ms shown without a frame
+    static constexpr int QuietFor = 300;      // ms the frame stands still at its place
+    static constexpr int KeepAtMost = 3000;   // ms after the first placement
+    static constexpr int PutBackAtMost = 5;
 
     void Watch()
     {
-        fShown.start();
+        if (!fKeeping)
+            fShown.start();
         fPoll.start();
+    }
+
+    static bool Normal(const QWidget* w)
+    {
+        constexpr Qt::WindowStates notNormal = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
+        return !(w->windowState() & notNormal);
     }
 
     void Check()
     {
-        if (fSettling || !fWindow)
+        if (fPlacing || fDone || !fWindow)
             return;
-        if (WindowFramed(fWindow)) {
-            fSettling = true;
-            fPoll.stop();
-            // Not from within the window's own paint or move.
-            QMetaObject::invokeMethod(this, [this] { Settle(); }, Qt::QueuedConnection);
+        if (fKeeping) {
+            Keep();
+        } else if (WindowFramed(fWindow)) {
+            Place();
         } else if (fShown.isValid() && fShown.elapsed() > GiveUpAfter) {
             fPoll.stop();
         }
     }
 
-    void Settle()
+    // Not from within the window's own paint or move.
+    void Place()
     {
-        fSettled = true;
-        deleteLater();
+        fPlacing = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                fPlacing = false;
+                QWidget* w = fWindow;
+                if (!w || fDone || !WindowFramed(w))
+                    return;
+                // Also where the window manager pushed a frame that stood above
+                // the screen down onto it (by the height of the title bar, not to
+                // its place).
+                if (Normal(w))
+                    PlaceByKnownFrame(w, fAt);
+                if (!fKeeping) {
+                    fKeeping = true;
+                    fKept.start();
+                }
+                fQuiet.start();
+                if (fPlaced)
+                    fPlaced();
+            },
+            Qt::QueuedConnection);
+    }
+
+    void Keep()
+    {
         QWidget* w = fWindow;
-        if (!w)
-            return;
-        // Also where the window manager pushed a frame that stood above the
-        // screen down onto it (by the height of the title bar, not to its place).
-        constexpr Qt::WindowStates notNormal = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
-        if (!(w->windowState() & notNormal))
-            PlaceByKnownFrame(w, fAt);
-        if (fPlaced)
-            fPlaced();
+        if (!Normal(w) || fKept.elapsed() > KeepAtMost) {
+            Finish();
+        } else if (WindowFramed(w) && WindowFrameRect(w).topLeft() != fAt) {
+            if (++fPutBack > PutBackAtMost)
+                Finish();
+            else
+                Place();
+        } else if (fQuiet.elapsed() >= QuietFor) {
+            Finish();
+        }
+    }
+
+    void Finish()
+    {
+        fDone = true;
+        fPoll.stop();
+        deleteLater();
     }
 
     QPointer<QWidget> fWindow;
     QPoint fAt;
     std::function<void()> fPlaced;
     QTimer fPoll;
-    QElapsedTimer fShown;
-    bool fSettling = false;
-    bool fSettled = false;
+    QElapsedTimer fShown; // shown, not framed yet
+    QElapsedTimer fKept;  // since the first placement
+    QElapsedTimer fQuiet; // since the last placement
+    bool fPlacing = false;
+    bool fKeeping = false;
+    bool fDone = false;
+    int fPutBack = 0;
 };
 
 } // namespace
