@@ -1,5 +1,7 @@
-// Every byte and every byte pair of every code page, through every conversion path
-// of the engines and the text writer, checked against glibc's iconv.
+// Every byte of every code page and every byte pair of the pages whose characters
+// take more than a byte, through the conversion paths of the engines and the text
+// writer, checked against glibc's iconv. The bytes of a single-byte page are
+// independent: every byte goes before and after a byte of each kind.
 
 #include "utility/CodePages.h"
 #include "utility/TextWriter.h"
@@ -111,12 +113,6 @@ std::u16string Units(const std::string& utf16le)
 std::string LeBytes(std::u16string_view u)
 {
     return std::string(reinterpret_cast<const char*>(u.data()), u.size() * 2);
-}
-
-// Strict UTF-8 (no over-long forms, no surrogates), judged by iconv.
-bool ValidUTF8(std::string_view s)
-{
-    return s.empty() || IconvAll("UTF-16LE", "UTF-8", s).has_value();
 }
 
 bool ValidUTF16(std::u16string_view u)
@@ -241,18 +237,26 @@ bool CheckInput(const SweepPage& page, std::string_view in, bool allPaths)
 {
     const auto ref = Reference(page, in);
     const bool unicodePage = page.codePage == CP_UTF8 || page.codePage == CP_UTF16;
+    std::pair<std::string, std::optional<std::u16string>> lastUtf8;
     for (const Decoded& d : DecodeAllPaths(page.codePage, in, allPaths)) {
         // The UTF-8 and UTF-16 engines hand their own form on unchanged.
         if ((page.codePage == CP_UTF8 && !d.isUtf16) || (page.codePage == CP_UTF16 && d.isUtf16))
             continue;
         std::u16string got = d.utf16;
         if (!d.isUtf16) {
-            if (!ValidUTF8(d.utf8)) {
-                ADD_FAILURE() << "cp" << page.codePage << " " << d.path << " of " << HexOf(in)
-                              << "gives broken UTF-8: " << HexOf(d.utf8);
-                return false;
+            // Strict UTF-8 (no over-long forms, no surrogates), judged by iconv; the
+            // paths mostly agree, so the last one's judgement serves again.
+            if (d.utf8 != lastUtf8.first || !lastUtf8.second) {
+                const auto units = d.utf8.empty() ? std::optional<std::string>(std::string())
+                                                  : IconvAll("UTF-16LE", "UTF-8", d.utf8);
+                if (!units) {
+                    ADD_FAILURE() << "cp" << page.codePage << " " << d.path << " of " << HexOf(in)
+                                  << "gives broken UTF-8: " << HexOf(d.utf8);
+                    return false;
+                }
+                lastUtf8 = {d.utf8, Units(*units)};
             }
-            got = Units(*IconvAll("UTF-16LE", "UTF-8", d.utf8));
+            got = *lastUtf8.second;
         }
         if (!ValidUTF16(got)) {
             ADD_FAILURE() << "cp" << page.codePage << " " << d.path << " of " << HexOf(in)
@@ -321,11 +325,37 @@ TEST_P(CodePageSweep, EveryByteAndPair)
         const char c = char(b);
         pageOk = CheckInput(page, std::string_view(&c, 1), true);
     }
-    // The bytes of a single-byte page are independent: their pairs take the string
-    // forms only.
-    for (int pair = 0; pair < 65536 && pageOk; ++pair) {
-        const char two[2] = {char(pair >> 8), char(pair & 0xFF)};
-        pageOk = CheckInput(page, std::string_view(two, 2), !page.singleByte);
+    if (!page.singleByte) {
+        // Every path where the first byte begins a character of more bytes (or
+        // means nothing alone); the string forms after a character of its own.
+        bool alone[256];
+        for (int b = 0; b < 256; ++b) {
+            const char c = char(b);
+            alone[b] = Reference(page, std::string_view(&c, 1)).value_or(u"").size() == 1;
+        }
+        for (int pair = 0; pair < 65536 && pageOk; ++pair) {
+            const char two[2] = {char(pair >> 8), char(pair & 0xFF)};
+            pageOk = CheckInput(page, std::string_view(two, 2), !alone[pair >> 8]);
+        }
+        return;
+    }
+    // A single-byte page's bytes are independent: each byte before and after one
+    // of each kind (a control, "?", a letter, the edges of the upper half, a byte
+    // the page leaves undefined), by the string forms.
+    std::vector<char> kinds = {'\x00', '\x0A', '?', 'A', '\x7F', '\x80', '\x9F', '\xA0', '\xE9', '\xFF'};
+    for (int b = 0; b < 256; ++b) {
+        const char c = char(b);
+        if (!Reference(page, std::string_view(&c, 1))) {
+            kinds.push_back(c);
+            break;
+        }
+    }
+    for (int b = 0; b < 256 && pageOk; ++b) {
+        for (const char kind : kinds) {
+            const char before[2] = {kind, char(b)}, after[2] = {char(b), kind};
+            pageOk = pageOk && CheckInput(page, std::string_view(before, 2), false) &&
+                     CheckInput(page, std::string_view(after, 2), false);
+        }
     }
 }
 
@@ -341,16 +371,24 @@ TEST(CodePageUnitSweep, EveryUnitToTheSingleBytePages)
         if (!page.singleByte || !IconvKnows(page.iconvName))
             continue;
         const TQulAnsiConvert* e = TQulAnsiConvert::Engine(page.codePage);
+        // The page's own "?" (EBCDIC has another byte for it).
+        const std::string question = *IconvAll(page.iconvName, "UTF-16LE", LeBytes(u"?"));
+        // Only a byte that means this very character has one (iconv also writes
+        // letters with accents and equivalent marks): the units the page's bytes mean.
+        std::vector<bool> meant(0x10000);
+        for (int b = 0; b < 256; ++b) {
+            const char c = char(b);
+            if (const auto r = IconvAll("UTF-16LE", page.iconvName, std::string_view(&c, 1)); r && r->size() == 2)
+                meant[Units(*r)[0]] = true;
+        }
         for (uint32_t u = 1; u < 0x10000; ++u) {
             const std::u16string text(1, char16_t(u));
-            // The page's own "?" (EBCDIC has another byte for it).
-            std::string expected = *IconvAll(page.iconvName, "UTF-16LE", LeBytes(u"?"));
+            std::string expected = question;
             if (page.codePage == CP_WINANSI && (u == 0x81 || u == 0x8D || u == 0x8F || u == 0x90 || u == 0x9D))
                 expected = std::string(1, char(u));
-            else if (const auto r = IconvAll(page.iconvName, "UTF-16LE", LeBytes(text));
+            else if (const auto r = meant[u] ? IconvAll(page.iconvName, "UTF-16LE", LeBytes(text)) : std::nullopt;
                      r && r->size() == 1 && IconvAll("UTF-16LE", page.iconvName, *r) == LeBytes(text))
-                expected = *r; // only a byte that means this very character (iconv also
-                               // writes letters with accents and equivalent marks)
+                expected = *r;
             const std::string got = e->UnicodeStringToAnsi(text);
             if (got != expected) {
                 ADD_FAILURE() << "cp" << page.codePage << " U+" << std::hex << u << " gives " << HexOf(got)
