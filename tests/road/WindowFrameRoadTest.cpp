@@ -23,6 +23,7 @@
 #include <QRect>
 #include <QScreen>
 #include <QSize>
+#include <QStandardPaths>
 #include <QString>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -31,25 +32,56 @@
 #include <cmath>
 #include <iostream>
 #include <memory>
+#include <string>
 
 namespace {
 
+// One window manager for the window-frame roads, there before their windows and
+// kept from one of their suites to the next that runs (one started while the last
+// still leaves the screen may find the main window mapped under neither).
+std::unique_ptr<WindowManager>& FrameRoadsWindowManager()
+{
+    static std::unique_ptr<WindowManager> wm;
+    return wm;
+}
+
+bool NextSuiteIsAFrameRoad()
+{
+    const testing::UnitTest& tests = *testing::UnitTest::GetInstance();
+    const testing::TestSuite* current = tests.current_test_suite();
+    bool after = false;
+    for (int i = 0; i < tests.total_test_suite_count(); ++i) {
+        const testing::TestSuite* suite = tests.GetTestSuite(i);
+        if (suite == current) {
+            after = true;
+        } else if (after && suite->should_run()) {
+            const std::string name = suite->name();
+            return name == "WindowFrameRoad" || name == "WindowPlaceRoad";
+        }
+    }
+    return false;
+}
+
 class WindowFrameRoad : public RoadTest {
 protected:
-    // One window manager for the suite's roads, there before their windows.
     static void SetUpTestSuite()
     {
-        if (RoadDisplay::MissingReason().isEmpty())
-            wm_ = std::make_unique<WindowManager>();
+        std::unique_ptr<WindowManager>& wm = FrameRoadsWindowManager();
+        if (RoadDisplay::MissingReason().isEmpty() && (!wm || !wm->Running()))
+            wm = std::make_unique<WindowManager>();
     }
-    static void TearDownTestSuite() { wm_.reset(); }
+    static void TearDownTestSuite()
+    {
+        if (!NextSuiteIsAFrameRoad())
+            FrameRoadsWindowManager().reset();
+    }
 
     void SetUp() override
     {
         RoadTest::SetUp();
         if (IsSkipped())
             return;
-        if (!wm_ || !wm_->Running())
+        if (!FrameRoadsWindowManager() || !FrameRoadsWindowManager()->Running())
             GTEST_SKIP() << "openbox is missing or did not start";
         job = dir.filePath(QStringLiteral("Example.Calidrex"));
         ASSERT_TRUE(CopyExampleJob(job));
@@ -82,9 +114,6 @@ protected:
 
     QTemporaryDir dir;
     QString job;
-
-private:
-    static inline std::unique_ptr<WindowManager> wm_;
 };
 
 } // namespace
@@ -237,16 +266,79 @@ TEST_F(WindowPlaceRoad, SeparateWindowsKeepTheirStoredPlaceRoundAfterRound)
                     // The user had left it here.
                     reg.WriteInteger(QString(), QStringLiteral("Left"), stored.x());
                     reg.WriteInteger(QString(), QStringLiteral("Top"), stored.y());
-                } else if ((at - stored).manhattanLength() <= (Scale() > 1 ? 2 : 0)) {
-                    // Restored where it was stored, it is stored there again.
-                    EXPECT_EQ(kept, stored) << "stored " << kept.x() << ", " << kept.y();
                 } else {
-                    // Where the window manager put it elsewhere, that place is the stored one now.
-                    reg.WriteInteger(QString(), QStringLiteral("Left"), stored.x());
-                    reg.WriteInteger(QString(), QStringLiteral("Top"), stored.y());
+                    // Restored where it was stored, and stored there again.
+                    EXPECT_LE((at - stored).manhattanLength(), Scale() > 1 ? 2 : 0)
+                        << "reopened at " << at.x() << ", " << at.y();
+                    EXPECT_EQ(kept, stored) << "stored " << kept.x() << ", " << kept.y();
+                    if (kept != stored) {
+                        reg.WriteInteger(QString(), QStringLiteral("Left"), stored.x());
+                        reg.WriteInteger(QString(), QStringLiteral("Top"), stored.y());
+                    }
                 }
             }
         }
+    }
+}
+
+// A window the user drags away as soon as it stands at its place stays where the
+// user dropped it, and is stored there: the program keeps a new window's place
+// only against the window manager.
+TEST_F(WindowPlaceRoad, AWindowDraggedAsSoonAsItStandsStaysWhereDropped)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "xdotool is missing";
+    StartProgram();
+    const QPoint stored(299, 180), drag(200, 150);
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        Trigger(QStringLiteral("Achtergrondwerkblad1"));
+        ASSERT_TRUE(WaitFor([] { return Werkblad != nullptr && Werkblad->isVisible(); }));
+        QPointer<TWerkblad> dialog = Werkblad;
+        const QString key = dialog->PJRegWdwState1->SubKey();
+        if (round == 1) {
+            ASSERT_TRUE(WaitFor([&] { return dialog && WindowFramed(dialog) && !PendingFramePlace(dialog); }));
+            dialog->CloseChecked();
+            ASSERT_TRUE(WaitFor([] { return Werkblad == nullptr; }));
+            TRegistryIni reg(key);
+            reg.WriteInteger(QString(), QStringLiteral("Left"), stored.x());
+            reg.WriteInteger(QString(), QStringLiteral("Top"), stored.y());
+            continue;
+        }
+        // Framed and standing at its place, while the program still keeps it there.
+        ASSERT_TRUE(WaitFor([&] {
+            return dialog && WindowFramed(dialog) && FrameOnScreen(dialog->winId()).topLeft() == stored;
+        })) << "frame at " << FrameOnScreen(dialog->winId()).x() << ", " << FrameOnScreen(dialog->winId()).y();
+        const QRect frame = FrameOnScreen(dialog->winId());
+        const QPoint grip(frame.center().x(), frame.top() + 8); // on the title bar
+        const QPoint drop = grip + drag;
+        const QPoint half = grip + drag / 2;
+        ASSERT_TRUE(Xdotool({QStringLiteral("mousemove"), QString::number(grip.x()), QString::number(grip.y()),
+                             QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
+                             QString::number(grip.x() + 10), QString::number(grip.y() + 10), QStringLiteral("sleep"),
+                             QStringLiteral("0.02"), QStringLiteral("mousemove"), QString::number(half.x()),
+                             QString::number(half.y()), QStringLiteral("sleep"), QStringLiteral("0.02"),
+                             QStringLiteral("mousemove"), QString::number(drop.x()), QString::number(drop.y()),
+                             QStringLiteral("sleep"), QStringLiteral("0.02"), QStringLiteral("mouseup"),
+                             QStringLiteral("1")}));
+        const QPoint dropped = stored + drag;
+        EXPECT_TRUE(WaitFor([&] { return dialog && FrameOnScreen(dialog->winId()).topLeft() == dropped; }))
+            << "the drag did not move the window";
+        // Past the moment the program keeps a new window's place.
+        ASSERT_TRUE(WaitFor([&] { return dialog && !PendingFramePlace(dialog); }));
+        Settle();
+        EXPECT_EQ(FrameOnScreen(dialog->winId()).topLeft(), dropped)
+            << "frame at " << FrameOnScreen(dialog->winId()).x() << ", " << FrameOnScreen(dialog->winId()).y();
+        if (round == 2)
+            SaveShot(Screen(), QStringLiteral("frame-dragged-at-once"));
+        dialog->CloseChecked();
+        ASSERT_TRUE(WaitFor([] { return Werkblad == nullptr; }));
+        TRegistryIni reg(key);
+        EXPECT_EQ(QPoint(reg.ReadInteger(QString(), QStringLiteral("Left"), -1),
+                         reg.ReadInteger(QString(), QStringLiteral("Top"), -1)),
+                  dropped);
+        reg.WriteInteger(QString(), QStringLiteral("Left"), stored.x());
+        reg.WriteInteger(QString(), QStringLiteral("Top"), stored.y());
     }
 }
 

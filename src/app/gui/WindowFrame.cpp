@@ -53,8 +53,11 @@ void PlaceByKnownFrame(QWidget* window, QPoint at)
 // A window manager frames a window in steps (the frame made at the screen's
 // corner, the window put in it, the frame decorated and moved to its place),
 // and a busy one may still move the frame after the program placed it by the
-// first frame it saw. So the place is kept: until the frame has stood at it for
-// a quiet moment, a frame found elsewhere is put back (a few times at most).
+// first frame it saw, or put the frame where the client area was asked to be.
+// So the place is kept until the frame has stood at it for a quiet moment: a
+// frame found elsewhere before it stood there, or standing where its client
+// area was asked to be, is put back (a few times at most). A frame moved
+// elsewhere after it stood at its place was moved by the user: it stays.
 class TFramePlacement final : public QObject {
 public:
     TFramePlacement(QWidget* window, QPoint at, const std::function<void()>& placed)
@@ -69,11 +72,16 @@ public:
             Watch();
     }
 
-    // The frame's place; the window stands there by its client area now.
+    // The frame's place; the window stands there by its client area now, or, when
+    // framed, by its frame.
     void Retarget(QPoint at, const std::function<void()>& placed)
     {
         fAt = at;
         fPlaced = placed;
+        fStood = false;
+        fPutBack = 0;
+        if (fKeeping)
+            fQuiet.start();
     }
     // The place, while it is still to be taken or kept.
     std::optional<QPoint> Pending() const
@@ -172,14 +180,25 @@ private:
         QWidget* w = fWindow;
         if (!Normal(w) || fKept.elapsed() > KeepAtMost) {
             Finish();
-        } else if (WindowFramed(w) && WindowFrameRect(w).topLeft() != fAt) {
-            if (++fPutBack > PutBackAtMost)
-                Finish();
-            else
-                Place();
-        } else if (fQuiet.elapsed() >= QuietFor) {
-            Finish();
+            return;
         }
+        if (!WindowFramed(w))
+            return; // shown again, not framed again yet
+        // A scaled screen's pixel may not fall on a whole logical one.
+        const auto near = [](QPoint a, QPoint b) { return (a - b).manhattanLength() <= 1; };
+        const QPoint frame = WindowFrameRect(w).topLeft();
+        if (near(frame, fAt)) {
+            fStood = true;
+            if (fQuiet.elapsed() >= QuietFor)
+                Finish();
+            return;
+        }
+        const QMargins m = KnownFrame(w);
+        const bool byClientArea = near(frame + QPoint(m.left(), m.top()), fAt);
+        if ((fStood && !byClientArea) || ++fPutBack > PutBackAtMost)
+            Finish();
+        else
+            Place();
     }
 
     void Finish()
@@ -199,6 +218,7 @@ private:
     bool fPlacing = false;
     bool fKeeping = false;
     bool fDone = false;
+    bool fStood = false; // the frame has stood at its place
     int fPutBack = 0;
 };
 
@@ -238,9 +258,11 @@ void MoveWindowFrame(QWidget* window, QPoint at, const std::function<void()>& pl
         window->move(at);
         delete placement;
     } else if (WindowFramed(window)) {
-        // By the frame the window manager tells, not by what Qt kept of it.
+        // By the frame the window manager tells, not by what Qt kept of it; a
+        // place still being kept is kept at the new place.
         PlaceByKnownFrame(window, at);
-        delete placement;
+        if (placement)
+            placement->Retarget(at, placed);
     } else {
         window->move(at);
         if (placement)
