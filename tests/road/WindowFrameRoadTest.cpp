@@ -313,14 +313,18 @@ TEST_F(WindowPlaceRoad, AWindowDraggedAsSoonAsItStandsStaysWhereDropped)
         const QPoint grip(frame.center().x(), frame.top() + 8); // on the title bar
         const QPoint drop = grip + drag;
         const QPoint half = grip + drag / 2;
-        ASSERT_TRUE(Xdotool({QStringLiteral("mousemove"), QString::number(grip.x()), QString::number(grip.y()),
-                             QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
-                             QString::number(grip.x() + 10), QString::number(grip.y() + 10), QStringLiteral("sleep"),
-                             QStringLiteral("0.02"), QStringLiteral("mousemove"), QString::number(half.x()),
-                             QString::number(half.y()), QStringLiteral("sleep"), QStringLiteral("0.02"),
-                             QStringLiteral("mousemove"), QString::number(drop.x()), QString::number(drop.y()),
-                             QStringLiteral("sleep"), QStringLiteral("0.02"), QStringLiteral("mouseup"),
-                             QStringLiteral("1")}));
+        // Pressed on the title bar, dragged in a few steps, dropped.
+        ASSERT_TRUE(Xdotool(QStringLiteral("mousemove %1 %2 mousedown 1 mousemove %3 %4 sleep 0.02 mousemove %5 %6 "
+                                           "sleep 0.02 mousemove %7 %8 sleep 0.02 mouseup 1")
+                                .arg(grip.x())
+                                .arg(grip.y())
+                                .arg(grip.x() + 10)
+                                .arg(grip.y() + 10)
+                                .arg(half.x())
+                                .arg(half.y())
+                                .arg(drop.x())
+                                .arg(drop.y())
+                                .split(QLatin1Char(' '))));
         const QPoint dropped = stored + drag;
         EXPECT_TRUE(WaitFor([&] { return dialog && FrameOnScreen(dialog->winId()).topLeft() == dropped; }))
             << "the drag did not move the window";
