@@ -41,11 +41,19 @@ constexpr int TitleButtonsRoom = 110;
 // alert whose own frame is not known yet.
 QMargins LastFrameMargins;
 
+// The frame the window manager tells for the window; null while it tells none
+// or the frame is not decorated yet. Read from the platform window: the
+// widget's frame geometry learns of the frame only when the window moves or
+// is resized, and a window manager may decorate a window without moving it.
 QMargins OwnFrameMargins(const QWidget& w)
 {
-    const QRect frame = w.frameGeometry(), client = w.geometry();
-    return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
-            frame.bottom() - client.bottom()};
+    const QWindow* handle = w.windowHandle();
+    if (!handle || !w.testAttribute(Qt::WA_WState_Created))
+        return {};
+    const QMargins m = handle->frameMargins();
+    if (m.left() < 0 || m.top() < 0 || m.right() < 0 || m.bottom() < 0 || (m.left() == 0 && m.top() == 0))
+        return {};
+    return m;
 }
 
 xcb_atom_t AlertAtom(xcb_connection_t* c, const char* name)

@@ -346,6 +346,51 @@ void SaveReportScreenShot(const std::string& picture, const krl::WideString& cla
     AppendLine(shot && shot->SaveBmp(picture) ? "shot" : "no shot");
 }
 
+namespace {
+
+// The rectangle a window takes on the screen frame and all, as the X server
+// has it: the window's ancestor just below the root. Not the widget's frame
+// geometry, which is only what the widget has learnt of its frame.
+QRect ServerFrame(const QWidget& w)
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    QRect frame;
+    if (!xcb_connection_has_error(c)) {
+        xcb_window_t top = xcb_window_t(w.winId());
+        for (;;) {
+            xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, top), nullptr);
+            if (!tree)
+                break;
+            const bool belowRoot = tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE;
+            const xcb_window_t parent = tree->parent;
+            const xcb_window_t root = tree->root;
+            std::free(tree);
+            if (belowRoot) {
+                xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, top), nullptr);
+                xcb_translate_coordinates_reply_t* at =
+                    xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, top, root, 0, 0), nullptr);
+                if (g && at)
+                    frame = QRect(at->dst_x, at->dst_y, g->width + 2 * g->border_width, g->height + 2 * g->border_width);
+                std::free(g);
+                std::free(at);
+                break;
+            }
+            top = parent;
+        }
+    }
+    xcb_disconnect(c);
+    return frame;
+}
+
+// Whether the window manager has put the window into a frame larger than it.
+bool ServerFramed(const QWidget& w)
+{
+    const QRect frame = ServerFrame(w);
+    return frame.isValid() && frame.size() != w.size();
+}
+
+} // namespace
+
 int ShowAlerts(const std::string& picture)
 {
     static int argc = 1;
@@ -363,7 +408,7 @@ int ShowAlerts(const std::string& picture)
     }
     const auto framed = [&] {
         for (const auto& a : alerts)
-            if (a->frameGeometry() == a->geometry())
+            if (!ServerFramed(*a))
                 return false;
         return true;
     };
@@ -376,7 +421,7 @@ int ShowAlerts(const std::string& picture)
     while (waited.elapsed() < settle)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     for (const auto& a : alerts) {
-        const QRect f = a->frameGeometry();
+        const QRect f = ServerFrame(*a);
         const QLabel* text = a->findChild<QLabel*>(QStringLiteral("FLabel"));
         AppendLine("alert " + std::to_string(a->Slot()) + " " + std::to_string(f.x()) + " " + std::to_string(f.y()) +
                    " " + std::to_string(f.width()) + " " + std::to_string(f.height()) + " " +
@@ -469,10 +514,11 @@ int ShowAlertAndMinimise(const std::string& picture)
     krl::TProgressAlert alert(QStringLiteral("Sending bug report..."));
     alert.Show(&parent, true);
     alert.SetPosition(1000);
-    const bool framed = wait([&] { return alert.frameGeometry() != alert.geometry(); }, 10000);
+    const bool framed = wait([&] { return ServerFramed(alert); }, 10000);
     wait([] { return false; }, 500);
-    AppendLine("framed " + std::to_string(framed) + " frame " + std::to_string(alert.frameGeometry().width()) + " " +
-               std::to_string(alert.frameGeometry().height()));
+    const QRect frame = ServerFrame(alert);
+    AppendLine("framed " + std::to_string(framed) + " frame " + std::to_string(frame.width()) + " " +
+               std::to_string(frame.height()));
     AppendLine(WindowManagerRequests(xcb_window_t(alert.winId()), xcb_window_t(parent.winId())));
     QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(picture));
     // Asked to minimise all the same: the window manager refuses, or it comes
