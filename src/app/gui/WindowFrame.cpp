@@ -1,5 +1,7 @@
 #include "app/gui/WindowFrame.h"
 
+#include "controls/WindowManagerFrame.h"
+
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QMargins>
@@ -10,7 +12,6 @@
 #include <QString>
 #include <QTimer>
 #include <QWidget>
-#include <QWindow>
 
 #include <functional>
 
@@ -18,27 +19,10 @@ namespace {
 
 const QString FramePlacementName = QStringLiteral("FramePlacement");
 
-// The frame around a window as the window manager tells it; null while it has
-// told nothing, and while what the platform reads is no frame yet (a window
-// not reparented into its frame yet measures itself; one just put into a frame
-// not decorated yet sits at its corner).
-QMargins KnownFrame(const QWidget* window)
-{
-    const QWindow* handle = window->windowHandle();
-    if (!handle || !window->testAttribute(Qt::WA_WState_Created))
-        return {};
-    const QMargins m = handle->frameMargins();
-    if (m.left() < 0 || m.top() < 0 || m.right() < 0 || m.bottom() < 0)
-        return {};
-    if (m.left() == 0 && m.top() == 0)
-        return {};
-    return m;
-}
-
 // Puts the client area where a frame of these margins stands at `at`.
 void PlaceByKnownFrame(QWidget* window, QPoint at)
 {
-    const QMargins m = KnownFrame(window);
+    const QMargins m = WindowManagerFrame(*window);
     const QPoint client = at + QPoint(m.left(), m.top());
     if (window->geometry().topLeft() != client)
         window->setGeometry(QRect(client, window->size()));
@@ -193,7 +177,7 @@ private:
                 Finish();
             return;
         }
-        const QMargins m = KnownFrame(w);
+        const QMargins m = WindowManagerFrame(*w);
         const bool byClientArea = near(frame + QPoint(m.left(), m.top()), fAt);
         if ((fStood && !byClientArea) || ++fPutBack > PutBackAtMost)
             Finish();
@@ -235,7 +219,7 @@ std::optional<QPoint> PendingFramePlace(const QWidget* window)
 
 bool WindowFramed(const QWidget* window)
 {
-    return window && window->isWindow() && !KnownFrame(window).isNull();
+    return window && window->isWindow() && !WindowManagerFrame(*window).isNull();
 }
 
 QRect WindowFrameRect(const QWidget* window)
@@ -244,7 +228,7 @@ QRect WindowFrameRect(const QWidget* window)
         return {};
     if (!window->isWindow())
         return window->geometry();
-    return window->geometry().marginsAdded(KnownFrame(window));
+    return window->geometry().marginsAdded(WindowManagerFrame(*window));
 }
 
 void MoveWindowFrame(QWidget* window, QPoint at, const std::function<void()>& placed)

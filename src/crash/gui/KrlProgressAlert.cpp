@@ -1,5 +1,7 @@
 #include "crash/gui/KrlProgressAlert.h"
 
+#include "controls/WindowManagerFrame.h"
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEvent>
@@ -40,21 +42,6 @@ constexpr int TitleButtonsRoom = 110;
 // The frame of the last alert the window manager framed: the guess for an
 // alert whose own frame is not known yet.
 QMargins LastFrameMargins;
-
-// The frame the window manager tells for the window; null while it tells none
-// or the frame is not decorated yet. Read from the platform window: the
-// widget's frame geometry learns of the frame only when the window moves or
-// is resized, and a window manager may decorate a window without moving it.
-QMargins OwnFrameMargins(const QWidget& w)
-{
-    const QWindow* handle = w.windowHandle();
-    if (!handle || !w.testAttribute(Qt::WA_WState_Created))
-        return {};
-    const QMargins m = handle->frameMargins();
-    if (m.left() < 0 || m.top() < 0 || m.right() < 0 || m.bottom() < 0 || (m.left() == 0 && m.top() == 0))
-        return {};
-    return m;
-}
 
 xcb_atom_t AlertAtom(xcb_connection_t* c, const char* name)
 {
@@ -122,7 +109,7 @@ TProgressAlert::TProgressAlert(const QString& title, bool withPicture)
     fFrameWatch->setInterval(20);
     connect(fFrameWatch, &QTimer::timeout, this, [this] {
         KeepPlace();
-        if (!isVisible() || !OwnFrameMargins(*this).isNull() || ++fFrameChecks >= 250)
+        if (!isVisible() || !WindowManagerFrame(*this).isNull() || ++fFrameChecks >= 250)
             fFrameWatch->stop();
     });
 }
@@ -181,7 +168,7 @@ void TProgressAlert::ReleaseSlot()
 
 QMargins TProgressAlert::FrameMargins() const
 {
-    const QMargins own = OwnFrameMargins(*this);
+    const QMargins own = WindowManagerFrame(*this);
     return own.isNull() ? LastFrameMargins : own;
 }
 
@@ -206,7 +193,7 @@ void TProgressAlert::KeepPlace()
 {
     if (fSlot < 0 || !isVisible())
         return;
-    const QMargins own = OwnFrameMargins(*this);
+    const QMargins own = WindowManagerFrame(*this);
     if (!own.isNull())
         LastFrameMargins = own;
     if (size().grownBy(FrameMargins()) != fPlacedOuter)

@@ -49,6 +49,20 @@ int StoredHeight()
     return ReadSettingInteger(n, n, -1, -1);
 }
 
+// Makes a folder the current one while it lives.
+class TInFolder {
+public:
+    explicit TInFolder(const QString& folder) : fBefore(QDir::currentPath()) { fEntered = QDir::setCurrent(folder); }
+    ~TInFolder() { QDir::setCurrent(fBefore); }
+    TInFolder(const TInFolder&) = delete;
+    TInFolder& operator=(const TInFolder&) = delete;
+    bool Entered() const { return fEntered; }
+
+private:
+    QString fBefore;
+    bool fEntered = false;
+};
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -487,12 +501,8 @@ TEST_F(DialogTest, WorkspaceDefaultPictureComesFromTheCurrentFolder)
     QImage picture(QSize(24, 16), QImage::Format_RGB32);
     picture.fill(Qt::darkGreen);
     ASSERT_TRUE(picture.save(here.filePath(QStringLiteral("CalidrexBackGround.JPG")), "JPEG"));
-    const QString previous = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(here.path()));
-    struct TBack {
-        QString folder;
-        ~TBack() { QDir::setCurrent(folder); }
-    } back{previous};
+    const TInFolder inHere(here.path());
+    ASSERT_TRUE(inHere.Entered());
 
     WriteWorkspaceSettings(0, TestUserFolder(), QString());
     StartShown();
@@ -525,12 +535,8 @@ TEST_F(DialogTest, WorkspaceDefaultPictureOfTheCurrentFolderThatIsNoPictureIsPas
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("not a picture\n");
     file.close();
-    const QString previous = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(here.path()));
-    struct TBack {
-        QString folder;
-        ~TBack() { QDir::setCurrent(folder); }
-    } back{previous};
+    const TInFolder inHere(here.path());
+    ASSERT_TRUE(inHere.Entered());
     EXPECT_NE(QFileInfo(DefaultWorkspacePicturePath()).canonicalFilePath(), QFileInfo(broken).canonicalFilePath());
     EXPECT_TRUE(DefaultWorkspacePicturePath().endsWith(QStringLiteral("/share/calidrex/CalidrexBackGround.JPG")));
 }
