@@ -75,8 +75,9 @@ inline bool ProcessAlive(int pid)
     std::string all;
     if (!std::getline(stat, all))
         return false;
+    // A zombie, or a dead process being reaped ('X' until its entry goes), has ended.
     const auto close = all.rfind(')');
-    return close == std::string::npos || close + 2 >= all.size() || all[close + 2] != 'Z';
+    return close == std::string::npos || close + 2 >= all.size() || (all[close + 2] != 'Z' && all[close + 2] != 'X');
 }
 
 // Waits at most three minutes for a condition (a loaded machine makes a

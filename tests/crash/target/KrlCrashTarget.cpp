@@ -689,8 +689,9 @@ bool ProcessGone(int pid)
     std::string all;
     if (!std::getline(stat, all))
         return true;
+    // A zombie, or a dead process being reaped ('X' until its entry goes).
     const auto close = all.rfind(')');
-    return close != std::string::npos && close + 2 < all.size() && all[close + 2] == 'Z';
+    return close != std::string::npos && close + 2 < all.size() && (all[close + 2] == 'Z' || all[close + 2] == 'X');
 }
 
 int OldPidFromFile()
