@@ -14,10 +14,12 @@
 #include <QProgressBar>
 #include <QRect>
 #include <QScreen>
+#include <QString>
 #include <QStyle>
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
+#include <QtGlobal>
 
 #include <xcb/xcb.h>
 
@@ -26,6 +28,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include <sys/socket.h>
@@ -125,11 +128,41 @@ namespace {
 
 constexpr int AlertSlots = 8;
 
+// The screen whose places the alerts share: the X or Wayland display the
+// program shows its windows on (an X display without its screen number, so
+// ":1" and ":1.0" are one). Programs on other displays never cover these
+// alerts, nor do they take their places. A platform without a display of its
+// own (offscreen, a framebuffer) gives each program a screen of its own.
+std::string AlertScreenName()
+{
+    const QString platform = QGuiApplication::platformName();
+    std::string display;
+    if (platform == QLatin1String("xcb")) {
+        display = "x" + qEnvironmentVariable("DISPLAY").toStdString();
+        const std::size_t colon = display.rfind(':');
+        const std::size_t dot = display.find('.', colon == std::string::npos ? 0 : colon);
+        if (colon != std::string::npos && dot != std::string::npos)
+            display.erase(dot);
+    } else if (platform.startsWith(QLatin1String("wayland"))) {
+        const QString name = qEnvironmentVariable("WAYLAND_DISPLAY", QStringLiteral("wayland-0"));
+        display = "w" + (name.startsWith(QLatin1Char('/')) ? name
+                                                          : qEnvironmentVariable("XDG_RUNTIME_DIR") + QLatin1Char('/') + name)
+                            .toStdString();
+    } else {
+        display = "p" + std::to_string(getpid());
+    }
+    // Within the room of a socket's name: a long one by its hash.
+    if (display.size() > 60)
+        display = "h" + std::to_string(std::hash<std::string>{}(display));
+    return display;
+}
+
 // A place on the screen is held by a socket bound to a name of its own in the
 // abstract namespace: the name is free again when the holder ends, whatever way.
 int HoldSlotName(int slot)
 {
-    const std::string name = "krlProgressAlertPos." + std::to_string(getuid()) + "." + std::to_string(slot);
+    const std::string name = "krlProgressAlertPos." + std::to_string(getuid()) + "." + AlertScreenName() + "." +
+                             std::to_string(slot);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path + 1, name.data(), name.size());

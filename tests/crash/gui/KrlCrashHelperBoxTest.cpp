@@ -1,9 +1,12 @@
 // After a fatal signal the crash helper process shows the exception box: a
 // program that reads near address 0 is run, its helper answers the box as the
 // program's mode says, and the program ends with the chosen exit code.
+#include "crash/gui/KrlProgressAlert.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QByteArray>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -13,6 +16,7 @@
 #include <QProcessEnvironment>
 #include <QRect>
 #include <QSize>
+#include <QString>
 #include <QStringList>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -376,6 +380,93 @@ TEST(KrlXDisplay, InactiveProgressAlertsStackByTheirFramesUnderAWindowManager)
     const QList<int>& first = alerts.begin()->second;
     EXPECT_GT(first[4], 350);
     EXPECT_LE(first[4], 420);
+}
+
+namespace {
+
+// The crash GUI target holding three progress alerts until it is released: on
+// the test's X server (xcb), or offscreen on a screen of its own.
+struct TAlertHolder {
+    QProcess process;
+    QString out;
+    TAlertHolder(const QString& folder, const TTestXServer* x) : out(folder + QStringLiteral("/held.txt"))
+    {
+        if (x) {
+            x->Use(process);
+        } else {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            process.setProcessEnvironment(env);
+        }
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral(KRL_CRASH_GUI_TARGET), {QStringLiteral("holdalerts"), out, QStringLiteral("-")});
+    }
+    // The places its alerts took, once it has said so in a whole line; empty
+    // when it ended or did not say so within two minutes.
+    QList<int> Held()
+    {
+        QElapsedTimer waited;
+        waited.start();
+        do {
+            QFile f(out);
+            QByteArray text;
+            if (f.open(QIODevice::ReadOnly))
+                text = f.readAll();
+            text.truncate(text.lastIndexOf('\n') + 1); // a line still being written is not read
+            for (const QByteArray& line : text.split('\n'))
+                if (line.startsWith("held ")) {
+                    QList<int> taken;
+                    for (const QByteArray& word : line.mid(5).split(' '))
+                        taken << word.toInt();
+                    return taken;
+                }
+        } while (process.state() != QProcess::NotRunning && !process.waitForFinished(50) &&
+                 waited.elapsed() < 120000);
+        return {};
+    }
+    ~TAlertHolder()
+    {
+        QFile release(out + QStringLiteral(".release"));
+        release.open(QIODevice::WriteOnly);
+        release.close();
+        if (!process.waitForFinished(60000)) {
+            process.kill();
+            process.waitForFinished();
+        }
+    }
+};
+
+} // namespace
+
+// Alerts take the places of the screen they show on: another program's alerts
+// on another screen (offscreen, each program has one of its own) leave this
+// program's places free, so that its alerts sit where they would alone.
+TEST(KrlAlertPlaces, AlertsOfAProgramOnAnotherScreenLeaveThePlacesFree)
+{
+    QTemporaryDir dir;
+    TAlertHolder other(dir.path(), nullptr);
+    ASSERT_EQ(other.Held(), (QList<int>{0, 1, 2}));
+    krl::TProgressAlert alert(QStringLiteral("Sending bug report..."));
+    alert.Show(nullptr, false);
+    EXPECT_EQ(alert.Slot(), 0);
+}
+
+// Programs on one X display stack their alerts above each other's; a program
+// on another display stacks its own from the bottom.
+TEST(KrlXDisplay, ProgramsOnOneDisplayShareTheAlertPlacesAndAnotherDisplayHasItsOwn)
+{
+    TTestXServer x, otherX;
+    if (x.display.isEmpty() || otherX.display.isEmpty())
+        GTEST_SKIP() << "Xvfb is missing or did not start (Debian package xvfb)";
+    QTemporaryDir dir;
+    for (const char* sub : {"first", "second", "elsewhere"})
+        ASSERT_TRUE(QDir(dir.path()).mkdir(QLatin1String(sub)));
+    TAlertHolder first(dir.filePath(QStringLiteral("first")), &x);
+    ASSERT_EQ(first.Held(), (QList<int>{0, 1, 2}));
+    TAlertHolder second(dir.filePath(QStringLiteral("second")), &x);
+    EXPECT_EQ(second.Held(), (QList<int>{3, 4, 5}));
+    TAlertHolder elsewhere(dir.filePath(QStringLiteral("elsewhere")), &otherX);
+    EXPECT_EQ(elsewhere.Held(), (QList<int>{0, 1, 2}));
 }
 
 // The report's screenshots show the mouse cursor where the pointer is: the

@@ -212,6 +212,8 @@ int main(int argc, char** argv)
         return CaptureStackedWindows(argv[0], OutFile, Picture);
     if (Mode == "alerts")
         return ShowAlerts(Picture);
+    if (Mode == "holdalerts")
+        return HoldAlerts(OutFile);
     if (Mode == "alertmin")
         return ShowAlertAndMinimise(Picture);
     krl::PrepareCrashHelperWindows(argc, argv);

@@ -57,6 +57,10 @@ int CaptureStackedWindows(const char* program, const std::string& outFile, const
 // then "work <x> <y> <width> <height>" of the work area, and the screen as the
 // picture.
 int ShowAlerts(const std::string& picture);
+// Mode "holdalerts": three progress alerts shown without activation, on the
+// platform the program is given; "held <slot> <slot> <slot>", then they stay
+// until the file "<out file>.release" is made (three minutes at most).
+int HoldAlerts(const std::string& outFile);
 // Mode "alertmin": an activated alert above a window under the window manager:
 // "framed <0/1> frame <width> <height>", the line of what it asks the window
 // manager for (see WindowManagerRequests), then asked to minimise "back <0/1>

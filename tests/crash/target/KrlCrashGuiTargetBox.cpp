@@ -49,6 +49,8 @@
 #include <string>
 #include <thread>
 
+#include <unistd.h>
+
 namespace {
 
 std::string BoxMode, BoxPicture;
@@ -390,6 +392,31 @@ bool ServerFramed(const QWidget& w)
 }
 
 } // namespace
+
+int HoldAlerts(const std::string& outFile)
+{
+    static int argc = 1;
+    static char name[] = "krl_crash_gui_target";
+    static char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    std::vector<std::unique_ptr<krl::TProgressAlert>> alerts;
+    std::string taken;
+    for (int i = 0; i < 3; ++i) {
+        alerts.push_back(std::make_unique<krl::TProgressAlert>(QStringLiteral("Sending bug report...")));
+        alerts.back()->Show(nullptr, false);
+        taken += " " + std::to_string(alerts.back()->Slot());
+    }
+    AppendLine("held" + taken);
+    const std::string release = outFile + ".release";
+    QElapsedTimer waited;
+    waited.start();
+    while (access(release.c_str(), F_OK) != 0 && waited.elapsed() < 180000) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    alerts.clear();
+    return 0;
+}
 
 int ShowAlerts(const std::string& picture)
 {
