@@ -343,12 +343,13 @@ TEST(EditorExports, ExportAsksBeforeItReplacesAFile)
     WriteBytes(writer, "#!/bin/sh\necho started >> \"" + starts.toLocal8Bit() + "\"\n");
     QFile::setPermissions(writer, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     OnlyPath path(bin.path());
+    // The stand-in's file exists before its line is in it: its line is waited for.
     auto writerStarts = [&] {
         QElapsedTimer t;
         t.start();
-        while (!QFile::exists(starts) && t.elapsed() < 5000)
+        while (!ReadBytes(starts).contains("started\n") && t.elapsed() < 60000)
             QThread::msleep(20);
-        return int(ReadBytes(starts).count("started"));
+        return int(ReadBytes(starts).count("started\n"));
     };
     struct Case {
         const char* what;
