@@ -31,6 +31,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <future>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -342,9 +343,11 @@ void ReplaceHelper()
 }
 
 // Watches the helper: when its end of the socket closes, another is started.
-void WatchHelper(int stopFd)
+// `named` is kept once the thread carries its name.
+void WatchHelper(int stopFd, std::promise<void>* named)
 {
     AssignThreadName(CurrentThreadId(), u"Krellix - HelperWatchThread");
+    named->set_value();
     for (;;) {
         const int fd = SocketFd.load();
         if (fd < 0)
@@ -380,8 +383,13 @@ bool StartCrashHelper()
     HelperPid.store(pid);
     SocketFd.store(fd);
     WatchStopFd = eventfd(0, EFD_CLOEXEC);
-    if (WatchStopFd >= 0)
-        HelperWatch = new std::thread(WatchHelper, WatchStopFd);
+    if (WatchStopFd >= 0) {
+        // Named before the start returns: a crash right after it would
+        // otherwise list the library's thread as one of the program's.
+        std::promise<void> named;
+        HelperWatch = new std::thread(WatchHelper, WatchStopFd, &named);
+        named.get_future().wait();
+    }
     WatchOwner = getpid();
     return true;
 }

@@ -364,6 +364,25 @@ TEST_F(CrashTarget, CrashReportIsSavedBeforeTheBoxAsks)
     }
 }
 
+// The library's own threads carry their names when its start returns: a
+// crash right after the start lists none of them as a thread of the program
+// (whose stack would then count in the report's hash of all stacks). The
+// watch thread names itself as it starts: some starts of the program at once.
+TEST_F(CrashTarget, LibraryThreadsAreNamedWhenTheStartReturns)
+{
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        fs::remove(fFolder / "lines.txt");
+        const TRun run = Run("threadnames");
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(std::count_if(run.lines.begin(), run.lines.end(),
+                                [](const std::string& l) { return l.rfind("thread Krellix - HelperWatchThread (", 0) == 0; }),
+                  1);
+        for (const std::string& l : run.lines)
+            EXPECT_EQ(l.rfind("thread Krellix - ", 0), 0u) << l;
+    }
+}
+
 // A real crash whose report got the user's words (name, e-mail, what
 // happened) and was not sent, then the same crash again: the file holds both
 // reports, whole, the first with the user's words, the second counting two.
@@ -402,7 +421,7 @@ TEST_F(CrashTarget, RepeatedCrashKeepsTheWordsOfTheUnsentReport)
     EXPECT_EQ(first.Field("contact email"), "jan@example.org");
     EXPECT_EQ(first.SectionText("error details:"), "Saving twice\nthen it failed\n");
     EXPECT_EQ(first.Field("count"), "");
-    EXPECT_EQ(repeat.Field("callstack crc"), first.Field("callstack crc"));
+    EXPECT_EQ(repeat.Field("callstack crc"), first.Field("callstack crc")) << saved;
     // The count follows the hashes.
     std::size_t crcLine = 0;
     while (crcLine < repeat.header.size() && repeat.header[crcLine].first != "callstack crc")

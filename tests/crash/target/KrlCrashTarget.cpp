@@ -24,6 +24,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -43,6 +44,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -861,6 +863,25 @@ QString GuardedFileFault(const QString& path)
     return {};
 }
 
+// Mode "threadnames": the moment the library has started, "thread <name>"
+// of each thread but the main one, as a report of a crash then would name it.
+int NoteThreadNames()
+{
+    std::vector<std::string> lines;
+    if (DIR* tasks = opendir("/proc/self/task")) {
+        while (const dirent* e = readdir(tasks)) {
+            const int tid = std::atoi(e->d_name);
+            if (tid > 0 && tid != getpid())
+                lines.push_back("thread " + krl::WideStrToUtf8(krl::DescribeThread(krl::TThreadId(tid), true)));
+        }
+        closedir(tasks);
+    }
+    for (const std::string& line : lines)
+        AppendLine(line);
+    krl::StopCrashLibrary();
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     if (argc < 3)
@@ -871,6 +892,8 @@ int main(int argc, char** argv)
     krl::SetHandlingSequence(RealSequenceMode() ? RealSequence : Sequence);
     SetJobFileGuard(GuardedFileFault);
     krl::StartCrashLibrary();
+    if (Mode == "threadnames")
+        return NoteThreadNames();
     if (krl::RecentExceptionTimes()[0] != 0) {
         SecondInstance(argc, argv);
         krl::StopCrashLibrary();
