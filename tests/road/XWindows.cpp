@@ -1,5 +1,7 @@
 #include "XWindows.h"
 
+#include "WindowManagerReady.h"
+
 #include <QElapsedTimer>
 #include <QStandardPaths>
 #include <QThread>
@@ -111,8 +113,10 @@ WindowManager::WindowManager()
     wm_.start(QStringLiteral("openbox"), {});
     QElapsedTimer waited;
     waited.start();
-    while (!Running() && waited.elapsed() < 60000)
+    while (!Named() && waited.elapsed() < 60000)
         QThread::msleep(50);
+    // Named, it may still pass over a window mapped while it starts up.
+    framing_ = Named() && WindowManagerFramesWindows(nullptr);
 }
 
 WindowManager::~WindowManager()
@@ -126,7 +130,9 @@ WindowManager::~WindowManager()
     }
 }
 
-bool WindowManager::Running() const
+bool WindowManager::Running() const { return framing_ && Named(); }
+
+bool WindowManager::Named() const
 {
     // The root window names the manager's check window; a manager that ended
     // leaves the name of a window that is gone.

@@ -27,8 +27,11 @@ class WindowManager {
 public:
     WindowManager();
     ~WindowManager();
+    // True once it frames the windows mapped, while it runs.
     bool Running() const;
 
 private:
+    bool Named() const; // it names itself on the root window
     QProcess wm_;
+    bool framing_ = false;
 };

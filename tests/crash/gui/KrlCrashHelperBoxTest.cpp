@@ -1,6 +1,7 @@
 // After a fatal signal the crash helper process shows the exception box: a
 // program that reads near address 0 is run, its helper answers the box as the
 // program's mode says, and the program ends with the chosen exit code.
+#include "WindowManagerReady.h"
 #include "crash/gui/KrlProgressAlert.h"
 
 #include <gtest/gtest.h>
@@ -267,13 +268,16 @@ struct TTestWindowManager {
             return;
         QElapsedTimer waited;
         waited.start();
-        while (process.state() != QProcess::NotRunning && !WindowManagerRuns(x.display) && waited.elapsed() < 10000)
+        while (process.state() != QProcess::NotRunning && !WindowManagerRuns(x.display) && waited.elapsed() < 60000)
             QThread::msleep(50);
+        // Named, it may still pass over a window mapped while it starts up.
+        framing = WindowManagerRuns(x.display) && WindowManagerFramesWindows(x.display.toLocal8Bit().constData());
     }
     bool Running(const TTestXServer& x) const
     {
-        return process.state() != QProcess::NotRunning && WindowManagerRuns(x.display);
+        return framing && process.state() != QProcess::NotRunning && WindowManagerRuns(x.display);
     }
+    bool framing = false;
     ~TTestWindowManager()
     {
         if (process.state() == QProcess::NotRunning)
